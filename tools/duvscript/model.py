@@ -1,0 +1,225 @@
+"""Reading the script sources.
+
+Layout of script/:
+  values.txt          NAME VALUE lines; @@NAME@@ in a section line is replaced by VALUE
+  sections/NN-*.cmd   one file per section, in file-name order; UTF-8, batch lines
+  catalogues/*.txt    one file per catalogue; UTF-8, one entry per line
+
+Catalogue files:
+  # text              a comment
+  ## title [flags]    starts a seam; flags in brackets:
+                        [sorted]  entries stand in catalogue order (see sort_key)
+                        [quoted]  every entry is written in double quotes
+                        [bare]    no entry is written in double quotes (so none may need them)
+  gbk:NAME            an entry stored in code page 936 instead of 1252
+  NAME                an entry; double quotes are added when it holds a blank or a comma
+
+Section directives (lines that begin with @@; they never reach the script):
+  @@# text                    a maintainer's note
+  @@each CATALOGUE: TEMPLATE  one line per entry; {NAME} is the entry as the seam
+                              writes it (quoted or not), {BARE} the entry without quotes
+"""
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass, field
+from pathlib import Path
+
+SCRIPT_CODEPAGE = "cp1252"
+GBK_CODEPAGE = "gbk"
+GBK_PREFIX = "gbk:"
+SEAM_FLAGS = {"sorted", "quoted", "bare"}
+
+
+class SourceError(Exception):
+    def __init__(self, path: Path | str, line: int, message: str):
+        super().__init__(f"{path}:{line}: {message}")
+        self.path, self.line, self.message = str(path), line, message
+
+
+@dataclass(frozen=True)
+class Entry:
+    name: str          # the folder, file or service name as written, without quotes
+    codepage: str      # cp1252, or gbk for the one entry marked gbk:
+    seam: "Seam"
+    path: str
+    line: int
+
+    def needs_quotes(self) -> bool:
+        return " " in self.name or "," in self.name
+
+    def written(self) -> str:
+        """The entry as it stands on its command line."""
+        if self.seam.quoted or self.needs_quotes():
+            return f'"{self.name}"'
+        return self.name
+
+
+@dataclass(eq=False)
+class Seam:
+    title: str
+    flags: frozenset
+    path: str
+    line: int
+    entries: list = field(default_factory=list)
+
+    @property
+    def sorted(self) -> bool:
+        return "sorted" in self.flags
+
+    @property
+    def quoted(self) -> bool:
+        return "quoted" in self.flags
+
+    @property
+    def bare(self) -> bool:
+        return "bare" in self.flags
+
+
+@dataclass
+class Catalogue:
+    name: str
+    path: str
+    seams: list
+
+    @property
+    def entries(self) -> list:
+        return [e for s in self.seams for e in s.entries]
+
+
+def sort_key(name: str):
+    """Catalogue order of a sorted seam: letter case ignored; names that begin with
+    punctuation (a dot, underscore, brace, tilde) first, then digits, then letters."""
+    first = name[:1]
+    group = 1 if first.isdigit() else 2 if first.isalpha() else 0
+    return (group, name.lower())
+
+
+_SEAM = re.compile(r"^##\s+(?P<title>.*?)\s*(?P<flags>(\[[a-z]+\]\s*)*)$")
+
+
+def read_lines(path: Path) -> list[str]:
+    data = path.read_bytes()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as err:
+        line = data[: err.start].count(b"\n") + 1
+        raise SourceError(path, line, "not valid UTF-8") from None
+    if "\r" in text:
+        raise SourceError(path, text[: text.index("\r")].count("\n") + 1,
+                          "carriage return in source (the build adds CR LF itself)")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def parse_catalogue(path: Path, display: str | None = None) -> Catalogue:
+    display = display or str(path)
+    seams: list[Seam] = []
+    for no, raw in enumerate(read_lines(path), 1):
+        if raw.startswith("##"):
+            m = _SEAM.match(raw)
+            if not m or not m.group("title"):
+                raise SourceError(display, no, "malformed seam header; expected '## title [flag]...'")
+            flags = frozenset(re.findall(r"\[([a-z]+)\]", m.group("flags")))
+            unknown = flags - SEAM_FLAGS
+            if unknown:
+                raise SourceError(display, no, f"unknown seam flag [{sorted(unknown)[0]}]")
+            if {"quoted", "bare"} <= flags:
+                raise SourceError(display, no, "a seam cannot be both [quoted] and [bare]")
+            seams.append(Seam(m.group("title"), flags, display, no))
+            continue
+        if raw.startswith("#") or raw.strip() == "":
+            continue
+        if not seams:
+            seams.append(Seam("(unnamed)", frozenset(), display, no))
+        codepage, name = SCRIPT_CODEPAGE, raw
+        if raw.startswith(GBK_PREFIX):
+            codepage, name = GBK_CODEPAGE, raw[len(GBK_PREFIX):]
+        seams[-1].entries.append(Entry(name, codepage, seams[-1], display, no))
+    return Catalogue(path.stem, display, seams)
+
+
+@dataclass(frozen=True)
+class Line:
+    """One line of the assembled script and where it came from."""
+    text: str
+    codepage: str
+    path: str
+    line: int
+    section: str
+
+
+@dataclass
+class Sources:
+    root: Path
+    values: dict
+    sections: list          # [(Path, [str])]
+    catalogues: dict        # name -> Catalogue
+
+    def rel(self, path: Path) -> str:
+        try:
+            return str(path.relative_to(self.root.parent))
+        except ValueError:
+            return str(path)
+
+
+def load(root: Path) -> Sources:
+    root = Path(root)
+    values: dict[str, str] = {}
+    vpath = root / "values.txt"
+    if vpath.exists():
+        for no, raw in enumerate(read_lines(vpath), 1):
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            parts = raw.split(None, 1)
+            if len(parts) != 2:
+                raise SourceError(vpath, no, "expected 'NAME VALUE'")
+            values[parts[0]] = parts[1]
+    src = Sources(root, values, [], {})
+    for path in sorted((root / "sections").glob("*.cmd")):
+        src.sections.append((path, read_lines(path)))
+    for path in sorted((root / "catalogues").glob("*.txt")):
+        src.catalogues[path.stem] = parse_catalogue(path, src.rel(path))
+    return src
+
+
+_VALUE = re.compile(r"@@([A-Z_]+)@@")
+_EACH = re.compile(r"^@@each\s+(?P<cat>[\w-]+):\s(?P<template>.*)$")
+
+
+def expand(src: Sources) -> list[Line]:
+    """The script's lines, in order, each with its origin."""
+    out: list[Line] = []
+    for path, lines in src.sections:
+        rel = src.rel(path)
+        section = path.stem
+        for no, raw in enumerate(lines, 1):
+            def values(text: str) -> str:
+                def sub(m):
+                    if m.group(1) not in src.values:
+                        raise SourceError(rel, no, f"unknown value @@{m.group(1)}@@")
+                    return src.values[m.group(1)]
+                return _VALUE.sub(sub, text)
+
+            if raw.startswith("@@#"):
+                continue
+            if raw.startswith("@@each"):
+                m = _EACH.match(raw)
+                if not m:
+                    raise SourceError(rel, no, "malformed directive; expected '@@each CATALOGUE: TEMPLATE'")
+                cat = src.catalogues.get(m.group("cat"))
+                if cat is None:
+                    raise SourceError(rel, no, f"no catalogue named {m.group('cat')!r}")
+                template = values(m.group("template"))
+                if "{NAME}" not in template and "{BARE}" not in template:
+                    raise SourceError(rel, no, "template holds neither {NAME} nor {BARE}")
+                for e in cat.entries:
+                    text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
+                    out.append(Line(text, e.codepage, e.path, e.line, section))
+                continue
+            if raw.startswith("@@") and not _VALUE.match(raw):
+                raise SourceError(rel, no, f"unknown directive {raw.split()[0]!r}")
+            out.append(Line(values(raw), SCRIPT_CODEPAGE, rel, no, section))
+    return out
