@@ -17,7 +17,9 @@ extern "C" const char _binary_DUV_txt_start[];
 
 // Arguments reach main exactly as typed: no wildcard expansion by the runtime,
 // so "/?" is always the help option whatever the current folder holds.
-extern "C" int _dowildcard = 0;
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 
