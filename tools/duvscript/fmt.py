@@ -6,7 +6,7 @@ from __future__ import annotations
 import difflib
 from pathlib import Path
 
-from .model import parse_catalogue, read_lines, sort_key
+from .model import parse_catalogue, read_lines
 
 
 def normalise(path: Path) -> str:
@@ -14,8 +14,8 @@ def normalise(path: Path) -> str:
     cat = parse_catalogue(path)
     sorted_lines = {}
     for seam in cat.seams:
-        if seam.sorted:
-            entries = sorted(seam.entries, key=lambda e: sort_key(e.name))
+        if seam.order_key:
+            entries = sorted(seam.entries, key=lambda e: seam.order_key(e.name))
             raw = [l for l in (lines[e.line - 1] for e in entries)]
             for e, text in zip(sorted(seam.entries, key=lambda e: e.line), raw):
                 sorted_lines[e.line] = text

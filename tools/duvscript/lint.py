@@ -6,7 +6,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from .assemble import encode
-from .model import Catalogue, Line, SourceError, Sources, expand, load, sort_key
+from .model import Catalogue, Line, SourceError, Sources, expand, load
 
 # The command interpreter reads at most 8191 characters of one command line.
 MAX_LINE = 8191
@@ -59,7 +59,8 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
                                      f"duplicate of line {first.line} {first.name!r} (letter case ignored)"))
             else:
                 seen[key] = e
-            if seam.sorted and prev is not None and sort_key(e.name) < sort_key(prev.name):
+            key_of = seam.order_key
+            if key_of and prev is not None and key_of(e.name) < key_of(prev.name):
                 found.append(Finding(e.path, e.line,
                                      f"out of order in sorted seam '{seam.title}': {e.name!r} belongs before {prev.name!r}"))
             prev = e

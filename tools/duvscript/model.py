@@ -8,7 +8,9 @@ Layout of script/:
 Catalogue files:
   # text              a comment
   ## title [flags]    starts a seam; flags in brackets:
-                        [sorted]  entries stand in catalogue order (see sort_key)
+                        [sorted]  entries stand in plain alphabetical order (sort_key)
+                        [wordsorted]  entries stand in word order: hyphens ignored
+                                  (word_sort_key)
                         [quoted]  every entry is written in double quotes
                         [bare]    no entry is written in double quotes (so none may need them)
   gbk:NAME            an entry stored in code page 936 instead of 1252
@@ -28,7 +30,7 @@ from pathlib import Path
 SCRIPT_CODEPAGE = "cp1252"
 GBK_CODEPAGE = "gbk"
 GBK_PREFIX = "gbk:"
-SEAM_FLAGS = {"sorted", "quoted", "bare"}
+SEAM_FLAGS = {"sorted", "wordsorted", "quoted", "bare"}
 
 
 class SourceError(Exception):
@@ -64,8 +66,13 @@ class Seam:
     entries: list = field(default_factory=list)
 
     @property
-    def sorted(self) -> bool:
-        return "sorted" in self.flags
+    def order_key(self):
+        """The sort key of a sorted seam, or None."""
+        if "wordsorted" in self.flags:
+            return word_sort_key
+        if "sorted" in self.flags:
+            return sort_key
+        return None
 
     @property
     def quoted(self) -> bool:
@@ -87,12 +94,25 @@ class Catalogue:
         return [e for s in self.seams for e in s.entries]
 
 
-def sort_key(name: str):
-    """Catalogue order of a sorted seam: letter case ignored; names that begin with
-    punctuation (a dot, underscore, brace, tilde) first, then digits, then letters."""
+def _group(name: str) -> int:
     first = name[:1]
-    group = 1 if first.isdigit() else 2 if first.isalpha() else 0
-    return (group, name.lower())
+    return 1 if first.isdigit() else 2 if first.isalpha() else 0
+
+
+def sort_key(name: str):
+    """Plain alphabetical order: letter case ignored; names that begin with
+    punctuation (a dot, underscore, brace, tilde) first, then digits, then
+    letters; after the first character, plain character order."""
+    return (_group(name), name.lower())
+
+
+def word_sort_key(name: str):
+    """Word order, as Windows lists names: letter case and hyphens ignored, and at
+    every position punctuation before digits before letters. Names equal under
+    it keep the order they stand in."""
+    def rank(c: str) -> int:
+        return 2 if c.isalpha() else 1 if c.isdigit() else 0
+    return (_group(name), [(rank(c), c) for c in name.lower() if c != "-"])
 
 
 _SEAM = re.compile(r"^##\s+(?P<title>.*?)\s*(?P<flags>(\[[a-z]+\]\s*)*)$")
