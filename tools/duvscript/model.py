@@ -20,6 +20,12 @@ Section directives (lines that begin with @@; they never reach the script):
   @@# text                    a maintainer's note
   @@each CATALOGUE: TEMPLATE  one line per entry; {NAME} is the entry as the seam
                               writes it (quoted or not), {BARE} the entry without quotes
+  @@each CATALOGUE/SEAM: TEMPLATE
+                              the same for the entries of the seams titled SEAM only
+                              (when one list needs two line forms in catalogue order)
+  @@repeat CATALOGUE[/SEAM]: TEXT
+                              TEXT once per entry, unchanged; it holds neither {NAME}
+                              nor {BARE} (a closing parenthesis per nested test, say)
 """
 from __future__ import annotations
 
@@ -206,7 +212,7 @@ def load(root: Path) -> Sources:
 
 
 _VALUE = re.compile(r"@@([A-Z_]+)@@")
-_EACH = re.compile(r"^@@each\s+(?P<cat>[\w-]+):\s(?P<template>.*)$")
+_EACH = re.compile(r"^@@(?P<kind>each|repeat)\s+(?P<cat>[\w-]+)(?:/(?P<seam>[^:]+?))?:\s(?P<template>.*)$")
 
 
 def expand(src: Sources) -> list[Line]:
@@ -225,17 +231,30 @@ def expand(src: Sources) -> list[Line]:
 
             if raw.startswith("@@#"):
                 continue
-            if raw.startswith("@@each"):
+            if raw.startswith(("@@each", "@@repeat")):
                 m = _EACH.match(raw)
                 if not m:
-                    raise SourceError(rel, no, "malformed directive; expected '@@each CATALOGUE: TEMPLATE'")
+                    raise SourceError(rel, no, "malformed directive; expected '@@each CATALOGUE[/SEAM]: TEMPLATE'"
+                                               " or '@@repeat CATALOGUE[/SEAM]: TEXT'")
                 cat = src.catalogues.get(m.group("cat"))
                 if cat is None:
                     raise SourceError(rel, no, f"no catalogue named {m.group('cat')!r}")
+                entries = cat.entries
+                if m.group("seam") is not None:
+                    seams = [s for s in cat.seams if s.title == m.group("seam")]
+                    if not seams:
+                        raise SourceError(rel, no, f"catalogue {cat.name!r} has no seam titled {m.group('seam')!r}")
+                    entries = [e for s in seams for e in s.entries]
                 template = values(m.group("template"))
-                if "{NAME}" not in template and "{BARE}" not in template:
+                placeholder = "{NAME}" in template or "{BARE}" in template
+                if m.group("kind") == "repeat":
+                    if placeholder:
+                        raise SourceError(rel, no, "@@repeat writes its text unchanged; use @@each for {NAME} or {BARE}")
+                    out.extend(Line(template, SCRIPT_CODEPAGE, rel, no, section) for _ in entries)
+                    continue
+                if not placeholder:
                     raise SourceError(rel, no, "template holds neither {NAME} nor {BARE}")
-                for e in cat.entries:
+                for e in entries:
                     text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
                     out.append(Line(text, e.codepage, e.path, e.line, section))
                 continue

@@ -1,0 +1,105 @@
+"""What DUV.exe is, as Windows and the user see it, read from the built file."""
+import struct
+import subprocess
+
+import pefile
+import pytest
+
+from conftest import built
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+
+@pytest.fixture(scope="module")
+def exe(build):
+    return built(build / "shipping" / "duv" / "DUV.exe")
+
+
+@pytest.fixture(scope="module")
+def pe(exe):
+    return pefile.PE(str(exe))
+
+
+def resources(pe, rtype):
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == rtype:
+            return entry.directory.entries
+    return []
+
+
+def data_of(pe, entry):
+    leaf = entry.directory.entries[0].data.struct
+    return pe.get_data(leaf.OffsetToData, leaf.Size)
+
+
+def test_console_program_for_i386(pe):
+    assert pe.FILE_HEADER.Machine == 0x14C
+    assert pe.OPTIONAL_HEADER.Magic == 0x10B                     # PE32
+    assert pe.OPTIONAL_HEADER.Subsystem == 3                     # console
+    assert pe.FILE_HEADER.TimeDateStamp == 0                     # pinned for reproducible builds
+
+
+def test_imports_only_kernel32_and_msvcrt(pe):
+    dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
+    assert dlls == ["kernel32.dll", "msvcrt.dll"]
+
+
+def test_no_manifest(pe):
+    assert resources(pe, RT_MANIFEST) == []
+
+
+def test_icon_group_id_with_three_32_bit_images_and_masks(pe):
+    groups = resources(pe, RT_GROUP_ICON)
+    assert [str(g.name) for g in groups] == ["ID"]
+    grp = data_of(pe, groups[0])
+    _, _, count = struct.unpack_from("<HHH", grp)
+    assert count == 3
+    icons = {e.id: data_of(pe, e) for e in resources(pe, RT_ICON)}
+    sizes = []
+    for i in range(count):
+        w, h, _, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", grp, 6 + 14 * i)
+        img = icons[icon_id]
+        hdr_size, bw, bh, _, bcount = struct.unpack_from("<IiiHH", img)
+        assert (hdr_size, bw, bh, bcount, bits) == (40, w, 2 * w, 32, 32)   # BMP with its mask
+        mask_row = (w + 31) // 32 * 4
+        assert len(img) == size == 40 + w * h * 4 + mask_row * h
+        sizes.append(w)
+    assert sizes == [16, 32, 48]
+
+
+def test_version_resource(pe):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    assert (fixed.FileVersionMS, fixed.FileVersionLS) == (0x00010000, 0)
+    assert (fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00010000, 0)
+    assert (fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType, fixed.FileSubtype) == (0, 0, 0, 0, 0)
+    info = {fi.Key: fi for fi in (x for group in pe.FileInfo for x in group)}
+    tables = info[b"StringFileInfo"].StringTable
+    assert [t.LangID for t in tables] == [b"040904E4"]
+    assert list(tables[0].entries.items()) == [
+        (b"CompanyName", b"Virelane"), (b"FileDescription", b"PUP Removal Tool"),
+        (b"FileVersion", b"1.0"), (b"InternalName", b"DUV"),
+        (b"OriginalFilename", b"DUV.exe"), (b"ProductName", b"Virelane Removal Tool"),
+        (b"ProductVersion", b"129")]
+    assert info[b"VarFileInfo"].Var[0].entry == {b"Translation": "0x0809 0x04e4"}
+
+
+def test_script_embedded_unchanged_and_zero_terminated(exe, build):
+    text = built(build / "shipping" / "DUV.txt").read_bytes()
+    data = exe.read_bytes()
+    at = data.find(text)
+    assert at > 0 and data.find(text, at + 1) == -1
+    assert data[at + len(text)] == 0
+    assert text.endswith(b"\r\nexit")
+
+
+def test_reproducible_build(root, tmp_path):
+    """Two clean builds from the same sources give the same bytes."""
+    outs = []
+    for name in ("one", "two"):
+        d = tmp_path / name
+        subprocess.run(["cmake", "-S", str(root), "-B", str(d), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        f"-DCMAKE_TOOLCHAIN_FILE={root}/cmake/i686-w64-mingw32.cmake"],
+                       check=True, capture_output=True)
+        subprocess.run(["cmake", "--build", str(d), "--target", "duv"], check=True, capture_output=True)
+        outs.append(((d / "duv" / "DUV.exe").read_bytes(), (d / "DUV.txt").read_bytes()))
+    assert outs[0] == outs[1]

@@ -1,0 +1,56 @@
+"""The lint: each mistake a maintainer can make, reported with file and line."""
+from pathlib import Path
+
+import pytest
+
+from duvscript.lint import lint
+
+from test_assembler import tree
+
+GOOD_END = "exit\n"
+
+
+@pytest.mark.parametrize("sections, catalogues, expected", [
+    # the suffix that hands a command an extra argument 1
+    ({"01.cmd": "rd foo /s /q 1,2>nul\n" + GOOD_END}, {}, "01.cmd:1: '1,2>nul'"),
+    ({"01.cmd": "@@each c: rd {NAME} /s /q 1,2>nul\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: '1,2>nul'"),
+    # labels and jumps
+    ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
+    ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
+    ({"01.cmd": "call :sub\n" + GOOD_END}, {}, "01.cmd:1: jump to :sub, which no line defines"),
+    ({"01.cmd": "goto there\n", "02.cmd": ":there\n" + GOOD_END}, {}, "01.cmd:1: jump to :there leaves the section"),
+    # form of the text
+    ({"01.cmd": "echo a\tb\n" + GOOD_END}, {}, "01.cmd:1: tab outside the banner"),
+    ({"01.cmd": "echo " + "x" * 8200 + "\n" + GOOD_END}, {}, "01.cmd:1: line of 8205 characters"),
+    ({"01.cmd": "echo \u0100\n" + GOOD_END}, {}, "01.cmd:1: character"),
+    ({"01.cmd": "echo done\n"}, {}, "01.cmd:1: the script's last line must be 'exit'"),
+    # catalogues
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\nFoo\nbar\nfOO\n"}, "c.txt:4: duplicate of line 2 'Foo'"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [sorted]\nalpha\nGamma\nbeta\n"}, "c.txt:4: out of order in sorted seam 's': 'beta' belongs before 'Gamma'"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [wordsorted]\nShop-Up\nshopper\n"}, "c.txt:3: out of order in sorted seam 's': 'shopper' belongs before 'Shop-Up'"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [bare]\nhas blank\n"}, "c.txt:2: 'has blank' needs double quotes"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\n100%\n"}, "c.txt:2: a percent sign in '100%'"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\nA&B\n"}, "c.txt:2: an ampersand"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\ngbk:\u20ac\u7f8e\n"}, "c.txt:2: character"),
+    ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [shuffled]\na\n"}, "c.txt:1: unknown seam flag [shuffled]"),
+])
+def test_finding(tmp_path, sections, catalogues, expected):
+    findings = [str(f) for f in lint(tree(tmp_path, sections, catalogues))]
+    assert any(expected in f for f in findings), findings
+
+
+def test_clean_sources_pass(tmp_path):
+    root = tree(tmp_path, {
+        "01-banner.cmd": "@echo off\nECHO #\t\t DUV #\ngoto skip\n:skip\n",
+        "02.cmd": "@@each c: rd {NAME} /s /q 2>nul\ncall :sub\ngoto :eof\n:sub\nexit\n",
+    }, {"c.txt": "## s [sorted]\n.dot\n_under\n002\nalpha\nBeta\n## t [wordsorted]\nyessearchesbnd\nyessearches-bnd\n"})
+    assert lint(root) == []
+
+
+def test_project_sources_are_clean(root):
+    assert [str(f) for f in lint(root / "script")] == []
+
+
+def test_catalogues_are_formatted(root):
+    from duvscript import fmt
+    assert fmt.check(sorted((root / "script" / "catalogues").glob("*.txt"))) == []
