@@ -1,0 +1,127 @@
+@@# Folder removal. The routine remove works on the current folder; x counts
+@@# the passes and tells whereNext which root comes next.
+@@#
+@@# A pass only works when the cd to its root succeeded and the root is there
+@@# (cmd.exe's && alone would do; the if exist keeps the guard where a cd does
+@@# not report its failure). When the root is missing (no Program Files (x86)
+@@# on 32-bit Windows, a profile without one of its appdata folders), cd shows
+@@# its message and the pass does nothing else: no *.tmp deletion, no GUID
+@@# folders, no routine in whatever folder was current before. Its line is
+@@# printed and x counted all the same, so the numbering does not change. A
+@@# skipped fixed pass goes straight back to whereNext, which then picks the
+@@# next root by the raised x.
+@@#
+@@# No 1,2>nul here: the 1 would be one more folder (or file) to remove.
+echo.>>C:\DUV\DUV.txt
+echo Removing malicious program folders...>>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+set x=0
+cd "C:\Program Files" && if exist "C:\Program Files\" (
+Echo Removing file system elements, pass 1
+goto remove
+)
+Echo Removing file system elements, pass 1
+goto whereNext
+:remove
+for /D %%f in (*ei) do rmdir "%%f" /s /q 2>nul
+for /D %%f in (*Optimizer*) do rmdir "%%f" /s /q 2>nul
+for /D %%f in (*Max*Computer*) do rmdir "%%f" /s /q 2>nul
+for /D %%f in (*SuperClick*) do rmdir "%%f" /s /q 2>nul
+for /D %%f in (gmsd_us_*) do rmdir "%%f" /s /q 2>nul
+@@each folders: rd {NAME} /s /q 2>nul
+goto whereNext
+@@# One block per fixed root after the first; each ends in a goto, so a visit
+@@# runs exactly one block. In the profile passes x is 8 or more, no block
+@@# matches and goto :eof returns to the loop below.
+:whereNext
+if %x% EQU 0 (
+cd "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
+set /A x+=1
+del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
+Echo Removing file system elememts, pass 2
+goto remove
+)
+set /A x+=1
+Echo Removing file system elememts, pass 2
+goto whereNext
+)
+if %x% EQU 1 (
+cd C:\ProgramData && if exist "C:\ProgramData\" (
+set /A x+=1
+for /D %%f in ({*) do rmdir "%%f" /s /q
+del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
+Echo Removing file system elememts, pass 3
+goto remove
+)
+set /A x+=1
+Echo Removing file system elememts, pass 3
+goto whereNext
+)
+if %x% EQU 2 (
+cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+set /A x+=1
+Echo Removing file system elememts, pass 4
+goto remove
+)
+set /A x+=1
+Echo Removing file system elememts, pass 4
+goto whereNext
+)
+@@# The root of the current drive (C:) is always there.
+if %x% EQU 3 (
+cd /
+set /A x+=1
+del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
+Echo Removing file system elememts, pass 5
+goto remove
+)
+if %x% EQU 4 (
+cd "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
+set /A x+=1
+Echo Removing file system elememts, pass 6
+goto remove
+)
+set /A x+=1
+Echo Removing file system elememts, pass 6
+goto whereNext
+)
+if %x% EQU 5 (
+cd "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
+set /A x+=1
+Echo Removing file system elememts, pass 7
+goto remove
+)
+set /A x+=1
+Echo Removing file system elememts, pass 7
+goto whereNext
+)
+if %x% EQU 6 (
+goto continue
+)
+goto :eof
+@@# The pass line of a profile pass. It is echoed here, where %x% is read
+@@# afresh, because inside the loop %x% would keep the value it had when the
+@@# loop was read. Nothing of the profile's name passes through this line,
+@@# and delayed expansion stays off, so names with ! % & ( ) or blanks are
+@@# never read a second time (nor the catalogue's names with !).
+:folderPassLine
+Echo Removing file system elememts, pass %x%
+goto :eof
+@@# Three passes per profile folder of C:\users, numbered on from 8. Every
+@@# path is built in full from the profile's name and quoted; the routine is
+@@# called only when the cd to it succeeded and the folder is there. No
+@@# C:\users, no profile passes.
+:continue
+set /A x+=1
+cd c:\users && for /d %%i in (*) do (
+set /A x+=1
+call :folderPassLine
+cd "C:\users\%%i\appdata\local" && if exist "C:\users\%%i\appdata\local\" call :remove
+set /A x+=1
+call :folderPassLine
+cd "C:\users\%%i\appdata\locallow" && if exist "C:\users\%%i\appdata\locallow\" call :remove
+set /A x+=1
+call :folderPassLine
+cd "C:\users\%%i\appdata\roaming" && if exist "C:\users\%%i\appdata\roaming\" call :remove
+cd C:\users
+)
