@@ -1,0 +1,130 @@
+"""Simulated Windows machines for trying DUV by hand and for the tests.
+
+  python3 -m simbench [--build DIR] new DIR [--version 10] [--bits 64] [--safe-mode]
+                      [--profile NAME]... [--hob [--no-hob-progs]] [--no-shell] [--seed demo]
+  python3 -m simbench [--build DIR] duv DIR [ARG...]   run DUV.exe as the user would
+  python3 -m simbench run DIR PROGRAM [ARG...]          run any program in the machine
+  python3 -m simbench diff DIR                          what changed since the machine was made
+  python3 -m simbench [--build DIR] demo [--keep DIR]   the demonstration run
+"""
+from __future__ import annotations
+
+import argparse
+import json
+import sys
+import time
+from pathlib import Path
+
+from .bench import Bench
+from .machine import VERSIONS, Diff, Kind, Machine
+from .seeds import SEEDS
+
+DEFAULT_BUILD = Path(__file__).resolve().parents[2] / "build"
+
+
+def _new(args, bench: Bench) -> Machine:
+    kind = Kind(bits=args.bits, version=args.version, safe_mode=args.safe_mode,
+                profiles=tuple(args.profile or ("Public",)), hob=args.hob,
+                hob_progs=not args.no_hob_progs, shell=not args.no_shell)
+    t0 = time.monotonic()
+    m = bench.machine(Path(args.dir), kind, SEEDS.get(args.seed))
+    (m.root / "before.json").write_text(json.dumps(m.snapshot()))
+    print(f"machine {kind.label()} ready in {time.monotonic() - t0:.2f} s: {m.root}")
+    return m
+
+
+def _duv(m: Machine, bench: Bench, argv: list[str], quiet=False):
+    win = m.install_launcher(bench.launcher())
+    m.settings(timeout__max_wait=1, notepad__close_after=2)
+    m.boot()
+    r = m.run(win, *argv, cwd=win.rsplit("\\", 1)[0])
+    time.sleep(0.5)
+    m.stop()
+    return r
+
+
+def _diff(m: Machine) -> Diff:
+    before = json.loads((m.root / "before.json").read_text())
+    return Diff.of({k: tuple(v) for k, v in before.items()}, m.snapshot())
+
+
+def demo(bench: Bench, keep: Path) -> int:
+    print("== A 64-bit Windows 10 PC with two user profiles and a few unwanted programs")
+    args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
+                              profile=["Public", "Alice", "Bob Smith"], hob=False,
+                              no_hob_progs=False, no_shell=False, seed="demo")
+    m = _new(args, bench)
+    print("\n== DUV.exe /s, started from the user's Downloads folder")
+    r = _duv(m, bench, ["/s"])
+    print(f"   ended with exit code {r.returncode} after {r.seconds:.1f} s")
+    d = _diff(m)
+    d = Diff([x for x in d.added if not x.lower().startswith("c:\\windows\\")],
+             [x for x in d.removed],
+             [x for x in d.changed if not x.lower().startswith("c:\\windows\\")])
+    print("\n== What changed on drive C: (- removed, + added, ~ changed)")
+    print(d.report(limit=25))
+    for name in ("C:\\DUV\\DUV.txt", "C:\\DUV\\info.txt"):
+        print(f"\n== {name}")
+        text = m.read(name) if m.exists(name) else "(missing)"
+        lines = text.splitlines()
+        print("\n".join("   " + l for l in lines[:40]))
+        if len(lines) > 40:
+            print(f"   ... {len(lines) - 40} more lines")
+    print(f"\n== The machine stays for inspection: {m.root}")
+    print(f"   python3 -m simbench diff {m.root}    (with PYTHONPATH=bench)")
+    return 0
+
+
+def main(argv=None) -> int:
+    p = argparse.ArgumentParser(prog="simbench", description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", type=Path, default=DEFAULT_BUILD)
+    sub = p.add_subparsers(dest="cmd", required=True)
+    n = sub.add_parser("new")
+    n.add_argument("dir")
+    n.add_argument("--bits", type=int, choices=(32, 64), default=64)
+    n.add_argument("--version", choices=sorted(VERSIONS), default="10")
+    n.add_argument("--safe-mode", action="store_true")
+    n.add_argument("--profile", action="append")
+    n.add_argument("--hob", action="store_true")
+    n.add_argument("--no-hob-progs", action="store_true")
+    n.add_argument("--no-shell", action="store_true")
+    n.add_argument("--seed", choices=sorted(SEEDS))
+    d = sub.add_parser("duv")
+    d.add_argument("dir")
+    d.add_argument("args", nargs="*")
+    r = sub.add_parser("run")
+    r.add_argument("dir")
+    r.add_argument("program")
+    r.add_argument("args", nargs=argparse.REMAINDER)
+    f = sub.add_parser("diff")
+    f.add_argument("dir")
+    dm = sub.add_parser("demo")
+    dm.add_argument("--keep", type=Path, default=DEFAULT_BUILD / "demo-machine")
+    args = p.parse_args(argv)
+    bench = Bench(args.build)
+
+    if args.cmd == "new":
+        _new(args, bench)
+    elif args.cmd == "duv":
+        m = Machine(Path(args.dir))
+        res = _duv(m, bench, args.args)
+        sys.stdout.write(res.stdout)
+        print(f"[exit code {res.returncode}]")
+        print(_diff(m).report())
+    elif args.cmd == "run":
+        m = Machine(Path(args.dir))
+        res = m.run(args.program, *args.args)
+        sys.stdout.write(res.stdout)
+        sys.stderr.write(res.stderr)
+        m.stop()
+        return res.returncode or 0
+    elif args.cmd == "diff":
+        print(_diff(Machine(Path(args.dir))).report(limit=10**6))
+    elif args.cmd == "demo":
+        return demo(bench, args.keep)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,316 @@
+"""One simulated machine: a copy of the template, seeded, run, examined."""
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import subprocess
+import time
+from dataclasses import asdict, dataclass, field
+from pathlib import Path, PureWindowsPath
+
+from . import reg
+from .wine import WINE, check_isolated, env_for, wineserver
+
+# Windows versions as Wine names them; "xp" is a system the script does not know.
+VERSIONS = {"vista": "vista", "7": "win7", "8": "win8", "8.1": "win81", "10": "win10",
+            "xp": "winxp64"}
+
+# Folders of the template whose files never change in a run: hard links instead
+# of copies keep a new machine cheap. Anything written in place lives elsewhere.
+_LINKABLE_SUFFIXES = {".dll", ".exe", ".sys", ".drv", ".nls", ".acm", ".cpl", ".ocx",
+                      ".tlb", ".ax", ".com", ".ds", ".msstyles", ".mui", ".ttf", ".fon"}
+
+
+@dataclass
+class Kind:
+    """What kind of Windows PC the machine imitates."""
+    bits: int = 64                  # 32 or 64
+    version: str = "10"             # a key of VERSIONS
+    safe_mode: bool = False         # the variable Windows sets in safe mode
+    profiles: tuple = ("Public",)   # extra folders under C:\users besides the user's own
+    hob: bool = False               # companion tool C:\HOB\HOB.exe present
+    hob_progs: bool = True          # ... with its folder C:\HOB\Progs
+    shell: bool = True              # a running shell when the run starts
+    user: str = "root"              # the running user's profile folder (Wine's user)
+
+    def label(self) -> str:
+        return f"win{self.version}-{self.bits}{'-safe' if self.safe_mode else ''}"
+
+
+@dataclass
+class RunResult:
+    returncode: int | None
+    stdout: str
+    stderr: str
+    seconds: float
+
+    @property
+    def console(self) -> str:
+        return self.stdout
+
+
+def _copy_tree(src: Path, dst: Path) -> None:
+    def copy(s, d):
+        if Path(s).suffix.lower() in _LINKABLE_SUFFIXES and "drivers" not in Path(s).parts:
+            os.link(s, d)
+        else:
+            shutil.copy2(s, d)
+    shutil.copytree(src, dst, symlinks=True, copy_function=copy)
+
+
+class Machine:
+    """A machine in folder `root` (prefix in root/prefix)."""
+
+    def __init__(self, root: Path):
+        self.root = Path(root)
+        self.prefix = self.root / "prefix"
+        self.drive = self.prefix / "drive_c"
+        meta = self.root / "machine.json"
+        self.kind = Kind(**json.loads(meta.read_text())["kind"]) if meta.exists() else Kind()
+        self.env: dict = json.loads(meta.read_text()).get("env", {}) if meta.exists() else {}
+        self._shell: subprocess.Popen | None = None
+        self._background: list = []
+
+    # --- making ---------------------------------------------------------------------
+    @classmethod
+    def create(cls, root: Path, template: Path, kind: Kind | None = None) -> "Machine":
+        root = Path(root)
+        kind = kind or Kind()
+        if root.exists():
+            wineserver(root / "prefix", "-k")
+            shutil.rmtree(root)
+        root.mkdir(parents=True)
+        _copy_tree(template, root / "prefix")
+        m = cls(root)
+        m.kind = kind
+        m._apply_kind()
+        m._save()
+        check_isolated(m.prefix)
+        return m
+
+    def _save(self) -> None:
+        (self.root / "machine.json").write_text(json.dumps(
+            {"kind": asdict(self.kind), "env": self.env}, indent=1))
+
+    def _apply_kind(self) -> None:
+        k = self.kind
+        reg.append(self.prefix / "user.reg", "Software\\Wine", {"Version": VERSIONS[k.version]})
+        if k.bits == 32:
+            # A 32-bit Windows has one program folder and says x86.
+            for name in ("Program Files (x86)",):
+                p = self.drive / name
+                if p.exists():
+                    shutil.rmtree(p)
+            self.env.update({"PROCESSOR_ARCHITECTURE": "x86"})
+        if k.safe_mode:
+            self.env["SAFEBOOT_OPTION"] = "Minimal"
+        for name in k.profiles:
+            base = self.path(f"C:\\users\\{name}")
+            base.mkdir(parents=True, exist_ok=True)
+            if name.lower() != "public":
+                for sub in ("Local", "LocalLow", "Roaming"):
+                    self.path(f"C:\\users\\{name}\\AppData\\{sub}").mkdir(parents=True, exist_ok=True)
+        if k.hob:
+            self.path("C:\\HOB").mkdir(exist_ok=True)
+            shutil.copy2(self.drive / "windows" / "simbench-recorder.exe", self.path("C:\\HOB\\HOB.exe"))
+            if k.hob_progs:
+                self.path("C:\\HOB\\Progs").mkdir(exist_ok=True)
+
+    # --- paths and seeding ----------------------------------------------------------
+    def path(self, win: str) -> Path:
+        """Host path of a C: path, matching existing names without regard to case
+        as Windows does, so a seed never makes a second folder of another case."""
+        pw = PureWindowsPath(win)
+        if pw.drive.lower() != "c:":
+            raise ValueError(f"{win}: the machine has drive C: only")
+        cur = self.drive
+        for part in pw.parts[1:]:
+            found = None
+            if cur.is_dir():
+                for entry in os.listdir(cur):
+                    if entry.lower() == part.lower():
+                        found = entry
+                        break
+            cur = cur / (found or part)
+        return cur
+
+    def put(self, win: str, data: bytes | str = b"") -> Path:
+        p = self.path(win)
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_bytes(data.encode("utf-8") if isinstance(data, str) else data)
+        return p
+
+    def mkdir(self, win: str) -> Path:
+        p = self.path(win)
+        p.mkdir(parents=True, exist_ok=True)
+        return p
+
+    def exists(self, win: str) -> bool:
+        return self.path(win).exists()
+
+    def read(self, win: str, encoding: str = "cp1252") -> str:
+        return self.path(win).read_bytes().decode(encoding, "replace")
+
+    def settings(self, **values) -> None:
+        """Bench settings read by the stand-ins (key with dots written as __)."""
+        lines = [f"{k.replace('__', '.')}={v}" for k, v in values.items()]
+        p = self.put("C:\\SimBench\\settings.txt", "\r\n".join(lines) + "\r\n")
+        return p
+
+    def install_launcher(self, exe: Path, win: str | None = None) -> str:
+        win = win or f"C:\\users\\{self.kind.user}\\Downloads\\DUV.exe"
+        p = self.path(win)
+        p.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(exe, p)
+        return win
+
+    # --- running --------------------------------------------------------------------
+    def _env(self, extra: dict | None = None) -> dict:
+        env = dict(self.env)
+        env.update(extra or {})
+        return env_for(self.prefix, env)
+
+    def _cwd(self, win_cwd: str) -> Path:
+        p = self.path(win_cwd)
+        p.mkdir(parents=True, exist_ok=True)
+        return p
+
+    def start(self, *argv: str, env: dict | None = None, cwd: str = "C:\\") -> subprocess.Popen:
+        """Start a Windows program in the machine and return at once."""
+        check_isolated(self.prefix)
+        p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        self._background.append(p)
+        return p
+
+    def run(self, *argv: str, input: str | bytes | None = None, env: dict | None = None,
+            cwd: str = "C:\\", timeout: float = 600) -> RunResult:
+        """Run a Windows program as a user would, and wait for it to end."""
+        check_isolated(self.prefix)
+        data = input.encode("cp1252") if isinstance(input, str) else input
+        t0 = time.monotonic()
+        p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
+                             stdin=subprocess.PIPE if data is not None else subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+        try:
+            out, err = p.communicate(data, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            raise
+        return RunResult(p.returncode, out.decode("cp1252", "replace"),
+                         err.decode("cp1252", "replace"), time.monotonic() - t0)
+
+    def boot(self) -> None:
+        """Bring the machine up as a user finds it: the shell running."""
+        if self.kind.shell:
+            self._shell = self.start("C:\\windows\\explorer.exe")
+            self.wait_for(lambda: "explorer" in self.journal_tools(), 20, "the shell to start")
+
+    def stop(self) -> None:
+        """End every program of the machine."""
+        wineserver(self.prefix, "-k")
+        for p in self._background:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        self._background.clear()
+
+    def wait_for(self, cond, timeout: float, what: str, step: float = 0.1):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            v = cond()
+            if v:
+                return v
+            time.sleep(step)
+        raise TimeoutError(f"timed out waiting for {what}")
+
+    # --- observing ------------------------------------------------------------------
+    def journal(self) -> list[tuple[str, str]]:
+        p = self.path("C:\\SimBench\\journal.txt")
+        if not p.exists():
+            return []
+        rows = []
+        for line in p.read_bytes().decode("utf-8", "replace").splitlines():
+            tool, _, cmdline = line.partition("\t")
+            rows.append((tool, cmdline))
+        return rows
+
+    def journal_tools(self) -> list[str]:
+        return [t for t, _ in self.journal()]
+
+    def processes(self) -> list[tuple[str, int]]:
+        """(image name, process number) of every running process."""
+        r = self.run("C:\\windows\\system32\\tasklist.exe", "/fo", "csv", "/nh", timeout=60)
+        rows = []
+        for line in r.stdout.splitlines():
+            cells = [c.strip('"') for c in line.strip().split('","')]
+            if len(cells) >= 2 and cells[1].strip('"').isdigit():
+                rows.append((cells[0], int(cells[1].strip('"'))))
+        return rows
+
+    def reg_query(self, key: str, value: str) -> str | None:
+        r = self.run("reg", "query", key, "/v", value, timeout=60)
+        for line in r.stdout.splitlines():
+            parts = line.split()
+            if parts and parts[0].lower() == value.lower() and len(parts) >= 3:
+                return parts[-1]
+        return None
+
+    def snapshot(self) -> dict:
+        snap = {}
+        skip = self.drive / "SimBench"
+        for root, dirs, files in os.walk(self.drive):
+            r = Path(root)
+            if r == skip:
+                dirs[:] = []
+                continue
+            rel = "C:\\" + str(r.relative_to(self.drive)).replace("/", "\\").lstrip(".")
+            rel = rel.rstrip("\\") if rel != "C:\\" else rel
+            for d in dirs:
+                snap[_join(rel, d)] = ("dir", 0, 0)
+            for f in files:
+                st = (r / f).lstat()
+                snap[_join(rel, f)] = ("file", st.st_size, st.st_mtime_ns)
+        return snap
+
+
+def _join(parent: str, name: str) -> str:
+    return parent + name if parent.endswith("\\") else parent + "\\" + name
+
+
+@dataclass
+class Diff:
+    added: list = field(default_factory=list)
+    removed: list = field(default_factory=list)
+    changed: list = field(default_factory=list)
+
+    @staticmethod
+    def of(before: dict, after: dict) -> "Diff":
+        d = Diff()
+        for k in sorted(after.keys() - before.keys(), key=str.lower):
+            d.added.append(k)
+        for k in sorted(before.keys() - after.keys(), key=str.lower):
+            d.removed.append(k)
+        for k in sorted(before.keys() & after.keys(), key=str.lower):
+            if before[k] != after[k] and before[k][0] == "file":
+                d.changed.append(k)
+        return d
+
+    def under(self, win: str) -> "Diff":
+        w = win.lower().rstrip("\\") + "\\"
+        keep = lambda xs: [x for x in xs if x.lower().startswith(w) or x.lower() == w[:-1]]
+        return Diff(keep(self.added), keep(self.removed), keep(self.changed))
+
+    def report(self, limit: int = 40) -> str:
+        out = []
+        for sign, items in (("-", self.removed), ("+", self.added), ("~", self.changed)):
+            for x in items[:limit]:
+                out.append(f"  {sign} {x}")
+            if len(items) > limit:
+                out.append(f"  {sign} ... and {len(items) - limit} more")
+        return "\n".join(out)

@@ -1,0 +1,72 @@
+"""How the bench calls Wine. Only the 64-bit loader is used: the 32-bit one needs
+a kernel that runs 32-bit programs, which the build hosts may lack."""
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+from pathlib import Path
+
+WINE = Path(os.environ.get("SIMBENCH_WINE", "/usr/lib/wine/wine64"))
+WINESERVER = Path(os.environ.get("SIMBENCH_WINESERVER", "/usr/lib/wine/wineserver"))
+WINE32 = Path("/usr/lib/wine/wine")
+
+# Built-in programs that our stand-ins replace; Wine must load ours instead.
+STANDIN_OVERRIDES = ("timeout", "tasklist", "taskkill", "find", "powershell",
+                     "bcdedit", "notepad", "explorer", "takeown", "schtasks")
+
+
+_PORT = re.compile(r"^(com|lpt)[0-9]+$")
+
+
+class UnsafePrefix(RuntimeError):
+    pass
+
+
+def env_for(prefix: Path, extra: dict | None = None) -> dict:
+    """A small, fixed environment: nothing of the developer's shell leaks into
+    the simulated machine, and no display, menu builder or add-on installer."""
+    env = {
+        "PATH": "/usr/local/bin:/usr/bin:/bin",
+        "HOME": str(prefix.parent),
+        "LANG": "C.UTF-8",
+        "WINEPREFIX": str(prefix),
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+    }
+    if extra:
+        env.update({k: v for k, v in extra.items() if v is not None})
+    return env
+
+
+def check_isolated(prefix: Path) -> None:
+    """Refuse to run anything in a prefix that can reach the host's files."""
+    dos = prefix / "dosdevices"
+    for entry in dos.iterdir() if dos.exists() else ():
+        name = entry.name.lower()
+        if name == "c:":
+            if not entry.is_symlink() or os.readlink(entry) != "../drive_c":
+                raise UnsafePrefix(f"{prefix}: c: must point at ../drive_c")
+        elif _PORT.match(name) and entry.is_symlink() and os.readlink(entry).startswith("/dev/"):
+            continue        # serial and printer ports that Wine maps on start: no files
+        else:
+            raise UnsafePrefix(f"{prefix}: device {entry.name} must not exist")
+    drive = prefix / "drive_c"
+    for root, dirs, files in os.walk(drive):
+        for name in dirs + files:
+            p = Path(root) / name
+            if p.is_symlink():
+                raise UnsafePrefix(f"{p} is a link; the machine must hold real folders only")
+
+
+def wineserver(prefix: Path, *args: str) -> None:
+    subprocess.run([str(WINESERVER), *args], env=env_for(prefix),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
+def host_runs_32bit() -> bool:
+    try:
+        r = subprocess.run([str(WINE32), "--version"], capture_output=True, timeout=20)
+        return r.returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
