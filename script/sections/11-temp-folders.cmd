@@ -1,0 +1,111 @@
+@@# Temp, task, start-up and cache folders. Each step works on one folder and
+@@# only when that folder exists and could be made current:
+@@#     if exist "FOLDER\" (
+@@#     cd /d "FOLDER" 2>nul && (
+@@#     ...commands on the current folder...
+@@#     )
+@@#     )
+@@# (Either test alone is enough on Windows; some command interpreters run the
+@@# block after a failed cd all the same, and the existence test covers them.)
+@@# A missing or unreachable folder skips the step, so its deletions never land
+@@# in whatever folder the step before left current. /d also changes the drive,
+@@# for a %temp% or %localappdata% on another drive; the c: at the end brings
+@@# drive C: back should C:\Windows\Temp ever fail.
+@@# Paths built from the user's variables are always quoted (profile names with
+@@# blanks, &, ( or ) are fine), and a step on a bare variable is skipped when
+@@# that variable is not defined: cd /d "" can succeed and leave the folder as it is.
+@@# 2>nul everywhere, never 1,2>nul: the 1 would be one more name to delete
+@@# (every file called 1 in the whole local appdata tree, with del /s).
+echo.>>C:\DUV\DUV.txt
+echo Cleaning out temp folders...Log located at C:\DUV\Cleaned.txt>>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+@@# Legacy scheduled tasks: files only, subfolders stay.
+if exist "c:\windows\tasks\" (
+cd /d "c:\windows\tasks" 2>nul && (
+takeown /f * 2>nul
+del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+@@# Task definitions: files directly in the folder. Our cmd.exe is 32-bit on
+@@# 64-bit Windows, and for it System32 is SysWOW64; the task definitions the
+@@# system really uses are in the 64-bit C:\Windows\System32\Tasks, which a
+@@# 32-bit program reaches under the alias C:\Windows\Sysnative. Sysnative is
+@@# only there for a 32-bit program on 64-bit Windows (tested through a file in
+@@# it: the alias itself is not listed in C:\Windows), so 32-bit Windows and a
+@@# 64-bit cmd.exe take System32, which is then the real one.
+if exist C:\Windows\Sysnative\cmd.exe (
+if exist "C:\Windows\Sysnative\Tasks\" (
+cd /d "C:\Windows\Sysnative\Tasks" 2>nul && (
+takeown /f * 2>nul
+del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+) else (
+if exist "C:\Windows\System32\Tasks\" (
+cd /d "C:\Windows\System32\Tasks" 2>nul && (
+takeown /f * 2>nul
+del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+)
+@@# Then every scheduled task, through the task scheduler, without asking.
+schtasks /delete /TN * /f 2>nul
+@@# The current user's Startup folder, and below it.
+if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
+cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
+takeown /f * 2>nul
+del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+@@# The all-users Startup folder, and below it.
+if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
+takeown /f * 2>nul
+del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+@@# Internet Explorer cache: files (logged), then ownership of every folder of
+@@# the tree, then every folder below the cache folder. The walk visits each
+@@# folder itself, so takeown needs no /r; without /r it never asks a question
+@@# (only /r asks, about folders it may not list, and the /d answer letter it
+@@# would take differs with the language of Windows).
+if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
+cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && (
+del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+for /r %%f in (.) do takeown /f "%%~ff" 2>nul
+for /r %%f in (.) do rd "%%f" /s /q 2>nul
+)
+)
+@@# Internet Explorer history: files only, the folders stay.
+if exist "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5\" (
+cd /d "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" 2>nul && (
+del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+@@# Local application data: .tmp files at any depth, nothing else.
+if defined localappdata (
+if exist "%localappdata%\" (
+cd /d "%localappdata%" 2>nul && (
+del *.tmp /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+)
+)
+)
+@@# The user's temp folder, left alone while the hidden-icons guard smtpm is in
+@@# it (the end of the run reports it). The removal walk's first folder is the
+@@# current one, which empties but stays.
+if defined temp (
+if exist "%temp%\" (
+cd /d "%temp%" 2>nul && (
+if not exist "%temp%\smtpm" del *.* /f /s /q >>C:\DUV\Cleaned.txt 2>nul
+if not exist "%temp%\smtpm" for /r %%f in (.) do rd "%%f" /s /q 2>nul
+)
+)
+)
+@@# The Windows temp folder, the same without the guard; it stays current.
+if exist "C:\Windows\Temp\" (
+cd /d "C:\Windows\Temp" 2>nul && (
+del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+for /r %%f in (.) do rd "%%f" /s /q 2>nul
+)
+)
+c:
