@@ -10,7 +10,7 @@ from .wine import host_runs_32bit
 
 class Bench:
     def __init__(self, build: Path):
-        self.build = Path(build)
+        self.build = Path(build).resolve()
         self.standins = self.build / "bench" / "standins"
         self.template_dir = self.build / "bench" / "template"
         self._template: Path | None = None

@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from dataclasses import asdict, dataclass, field
 from pathlib import Path, PureWindowsPath
@@ -63,7 +64,7 @@ class Machine:
     """A machine in folder `root` (prefix in root/prefix)."""
 
     def __init__(self, root: Path):
-        self.root = Path(root)
+        self.root = Path(root).resolve()
         self.prefix = self.root / "prefix"
         self.drive = self.prefix / "drive_c"
         meta = self.root / "machine.json"
@@ -96,13 +97,21 @@ class Machine:
     def _apply_kind(self) -> None:
         k = self.kind
         reg.append(self.prefix / "user.reg", "Software\\Wine", {"Version": VERSIONS[k.version]})
-        if k.bits == 32:
-            # A 32-bit Windows has one program folder and says x86.
-            for name in ("Program Files (x86)",):
-                p = self.drive / name
-                if p.exists():
-                    shutil.rmtree(p)
-            self.env.update({"PROCESSOR_ARCHITECTURE": "x86"})
+        # The launcher is a 32-bit program, so its interpreter sees x86, and on
+        # 64-bit Windows also PROCESSOR_ARCHITEW6432. Wine sets these from its own
+        # (64-bit) build; values from the machine's registry environment win.
+        arch = {"PROCESSOR_ARCHITECTURE": "x86"}
+        if k.bits == 64:
+            arch["PROCESSOR_ARCHITEW6432"] = "AMD64"
+        else:
+            # A 32-bit Windows has one program folder.
+            p = self.drive / "Program Files (x86)"
+            if p.exists():
+                shutil.rmtree(p)
+        # Windows keeps the user's temporary folder in local application data.
+        temp = f"C:\\users\\{k.user}\\AppData\\Local\\Temp"
+        self.path(temp).mkdir(parents=True, exist_ok=True)
+        reg.append(self.prefix / "user.reg", "Environment", {**arch, "TEMP": temp, "TMP": temp})
         if k.safe_mode:
             self.env["SAFEBOOT_OPTION"] = "Minimal"
         for name in k.profiles:
@@ -187,22 +196,29 @@ class Machine:
 
     def run(self, *argv: str, input: str | bytes | None = None, env: dict | None = None,
             cwd: str = "C:\\", timeout: float = 600) -> RunResult:
-        """Run a Windows program as a user would, and wait for it to end."""
+        """Run a Windows program as a user would, and wait until it ends. Output goes
+        through files: programs it starts with `start` keep its handles open."""
         check_isolated(self.prefix)
         data = input.encode("cp1252") if isinstance(input, str) else input
         t0 = time.monotonic()
-        p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
-                             stdin=subprocess.PIPE if data is not None else subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             start_new_session=True)
-        try:
-            out, err = p.communicate(data, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            out, err = p.communicate()
-            raise
-        return RunResult(p.returncode, out.decode("cp1252", "replace"),
-                         err.decode("cp1252", "replace"), time.monotonic() - t0)
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+                tempfile.TemporaryFile() as inp:
+            if data is not None:
+                inp.write(data)
+                inp.seek(0)
+            p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
+                                 stdin=inp if data is not None else subprocess.DEVNULL,
+                                 stdout=out, stderr=err, start_new_session=True)
+            try:
+                p.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                raise
+            out.seek(0)
+            err.seek(0)
+            return RunResult(p.returncode, out.read().decode("cp1252", "replace"),
+                             err.read().decode("cp1252", "replace"), time.monotonic() - t0)
 
     def boot(self) -> None:
         """Bring the machine up as a user finds it: the shell running."""
@@ -254,7 +270,7 @@ class Machine:
         return rows
 
     def reg_query(self, key: str, value: str) -> str | None:
-        r = self.run("reg", "query", key, "/v", value, timeout=60)
+        r = self.run("C:\\windows\\system32\\reg.exe", "query", key, "/v", value, timeout=60)
         for line in r.stdout.splitlines():
             parts = line.split()
             if parts and parts[0].lower() == value.lower() and len(parts) >= 3:

@@ -14,7 +14,7 @@ from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
 # Profile folders that a new Wine prefix links to the host's home.
 _LINKED = ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
            "My Documents", "My Music", "My Pictures", "My Videos", "Templates")
-TEMPLATE_VERSION = "3"
+TEMPLATE_VERSION = "4"
 
 
 def _stamp(standins: Path) -> str:
@@ -47,7 +47,7 @@ def make_safe(prefix: Path) -> None:
 
 def ensure_template(where: Path, standins: Path, log=print) -> Path:
     """The template prefix under `where`, made or remade when the stand-ins change."""
-    where = Path(where)
+    where = Path(where).resolve()
     prefix = where / "prefix"
     stamp = where / "stamp"
     want = _stamp(standins)
@@ -61,9 +61,16 @@ def ensure_template(where: Path, standins: Path, log=print) -> Path:
     env = env_for(prefix)
     # wineboot starts nothing of the host's, but the links it makes are removed
     # before any other program runs in the prefix.
-    subprocess.run([str(WINE), "wineboot", "-i"], env=env, cwd=where,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    wineserver(prefix, "-w")
+    # Its exit code is no guide (it reports the missing 32-bit half of the
+    # prefix on hosts without 32-bit support); the prefix's files are.
+    for _ in range(2):
+        subprocess.run([str(WINE), "wineboot", "-i"], env=env, cwd=where,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        wineserver(prefix, "-w")
+        if (prefix / "system.reg").exists() and (prefix / "drive_c" / "windows" / "system32" / "cmd.exe").exists():
+            break
+    else:
+        raise RuntimeError(f"wineboot could not make {prefix}")
     make_safe(prefix)
     check_isolated(prefix)
 
@@ -77,6 +84,8 @@ def ensure_template(where: Path, standins: Path, log=print) -> Path:
     # The shell lives in the Windows folder itself.
     shutil.copy2(standins / "explorer.exe", drive / "windows" / "explorer.exe")
     shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")
+    shutil.copy2(standins / "powershell.exe",
+                 system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
     for name in ("sleeper", "recorder"):
         shutil.copy2(standins / f"{name}.exe", drive / "windows" / f"simbench-{name}.exe")
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides",

@@ -12,8 +12,11 @@ WINESERVER = Path(os.environ.get("SIMBENCH_WINESERVER", "/usr/lib/wine/wineserve
 WINE32 = Path("/usr/lib/wine/wine")
 
 # Built-in programs that our stand-ins replace; Wine must load ours instead.
+# The shell is not among them: Wine runs its own explorer.exe for its desktop, and
+# ours lives where Windows keeps the shell, C:\Windows\explorer.exe, where no
+# override is needed.
 STANDIN_OVERRIDES = ("timeout", "tasklist", "taskkill", "find", "powershell",
-                     "bcdedit", "notepad", "explorer", "takeown", "schtasks")
+                     "bcdedit", "notepad", "takeown", "schtasks")
 
 
 _PORT = re.compile(r"^(com|lpt)[0-9]+$")

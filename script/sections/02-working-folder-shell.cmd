@@ -3,7 +3,10 @@
 @@# be made (a file called C:\DUV, say); such a file is left alone.
 c:
 cd /
-if EXIST DUV\ (rd C:\DUV /s /q)
+@@# Only a folder is removed; a file called C:\DUV is the user's and stays.
+set _DuvAttr=-
+for %%d in ("C:\DUV") do if exist %%d set _DuvAttr=%%~ad
+if "%_DuvAttr:~0,1%" == "d" (rd C:\DUV /s /q)
 mkdir DUV
 cd DUV
 @@# Stop the shell. pid is cleared first: an inherited value must never name

@@ -1,0 +1,44 @@
+// Helpers shared by the stand-in tools of the simulated machine:
+// the journal, the settings file, output and small string utilities.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Lower-case base name of this program's own image, without ".exe".
+std::wstring tool_name();
+
+// Appends "<tool>\t<command line>\r\n" (UTF-8) to C:\SimBench\journal.txt.
+void journal();
+
+// Value of KEY in C:\SimBench\settings.txt ("key=value" lines, keys compared
+// without regard to case); empty when the file or the key is missing.
+std::wstring setting(const wchar_t* key);
+
+// True when the value of KEY is "fail".
+bool setting_says_fail(const wchar_t* key);
+
+// The command line split into words like a C program's argv (argv[0] included).
+std::vector<std::wstring> arguments();
+
+// Writes text to standard output or standard error: wide text goes to a
+// console as it is, and into a file or pipe in the console's code page.
+void out(const std::wstring& text);
+void err(const std::wstring& text);
+
+std::wstring lower(std::wstring s);
+bool same_text(const std::wstring& a, const std::wstring& b);  // case ignored
+
+// Wildcard match with '*' and '?', case ignored.
+bool wildcard_match(const std::wstring& pattern, const std::wstring& name);
+
+bool file_exists(const std::wstring& path);
+
+// "MACHINE\user" of the running account.
+std::wstring account_name();
+
+}  // namespace bench

@@ -1,0 +1,228 @@
+"""Start and end of a run, on simulated machines.
+
+Most cases run the opening and closing sections only (they stand alone, as
+the script's sections do); the complete runs at the end take the real DUV.exe
+through every section and check what must hold after any run."""
+import time
+
+import pytest
+
+from machines import TASKMGR_KEY, new_machine, root_entries, run
+from simbench.machine import Kind
+
+HEADER = ["Virelane Removal Tool Log", "DUV Build 129", None, "https://virelane.example",
+          "All your malware to us belong", ""]
+SEP = "=" * 59
+
+
+def header_ok(log):
+    assert [l for l, want in zip(log, HEADER) if want is not None] == [w for w in HEADER if w is not None]
+    assert log[2].startswith("Date: ") and ", Time: " in log[2]
+
+
+def after(log, line):
+    return log[log.index(line) + 1:]
+
+
+# --- platform: version, bitness, boot menu -------------------------------------------
+
+@pytest.mark.parametrize("version, bits, env, line, boot_menu", [
+    ("7", 64, None, "Windows 7 64 bit", False),
+    ("vista", 32, None, "Windows Vista 32 bit", False),
+    ("8", 64, None, "Windows 8 64 bit", True),
+    ("8.1", 32, None, "Windows 8.1 32 bit", True),
+    ("10", 64, None, "Windows 10 64 bit", True),
+    ("10", 32, None, "Windows 10 32 bit", True),
+    ("xp", 64, None, "OS unknown/damaged 64 bit", False),
+])
+def test_version_and_bitness(version, bits, env, line, boot_menu):
+    r = run(new_machine("version", Kind(version=version, bits=bits)), "/s", env=env)
+    log = r.log()
+    header_ok(log)
+    assert log[6] == line
+    assert (log[7] == "[F8 boot menu option enabled]") == boot_menu
+    assert r.calls("bcdedit") == (["Bcdedit /set {default} bootmenupolicy legacy"] if boot_menu else [])
+
+
+def test_boot_menu_failure_is_logged_as_such():
+    r = run(new_machine("bcdedit-fails", Kind(version="8.1")), "/s", settings={"bcdedit": "fail"})
+    assert r.log()[6:8] == ["Windows 8.1 64 bit", "[F8 boot menu option could not be enabled]"]
+
+
+# --- modes -----------------------------------------------------------------------------
+
+@pytest.mark.parametrize("arg, hob, env, countdown, zero_touch", [
+    ("/s", False, None, True, True),
+    ("/S", False, None, True, True),
+    ("/5", False, None, True, False),
+    ("/5", False, {"silent": "1"}, True, True),          # an inherited silent counts
+    ("/5", True, None, False, True),                     # the companion tool: silent=6
+])
+def test_mode(arg, hob, env, countdown, zero_touch):
+    r = run(new_machine("mode", Kind(hob=hob)), arg, env=env,
+            settings={"notepad__close_after": 1}, settle=("hob",) if hob else ())
+    assert ("timeout /T 10" in r.calls("timeout")) == countdown
+    log = r.log()
+    assert ("DUV is running in zero-touch mode. " in log) == zero_touch
+    notepads = r.calls("notepad")
+    if zero_touch:
+        assert notepads == []
+    else:
+        assert notepads == ["notepad.exe C:\\DUV\\DUV.txt", "notepad.exe  C:\\DUV\\Cleaned.txt"] or \
+            [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
+    if hob:
+        assert r.machine.read("C:\\HOB\\Progs\\jump.bat") == "timeout /t 30 \r\ncall C:\\HOB\\HOB.exe \r\n"
+        assert "hob" in [t for t, _ in r.journal]
+        assert "timeout /t 30" in r.calls("timeout")
+    else:
+        assert not r.machine.exists("C:\\HOB")
+
+
+def test_interactive_run_waits_for_the_main_log():
+    """The main log opens first and alone; the lock and the stopped shell last until
+    it is closed; then the deletion log opens and the shell comes back."""
+    def watch(m, seen):
+        m.wait_for(lambda: any("DUV.txt" in c for t, c in m.journal() if t == "notepad"), 300, "Notepad")
+        time.sleep(1)
+        seen["journal"] = m.journal()
+        seen["taskmgr"] = m.reg_query(TASKMGR_KEY, "DisableTaskMgr")
+        seen["undo file"] = m.exists("C:\\DUV\\EnableTaskManager.bat")
+        m.put("C:\\SimBench\\close-notepad")
+
+    r = run(new_machine("interactive", Kind()), "/5", during=watch)
+    waiting = r.observed["journal"]
+    assert [t for t, _ in waiting if t in ("notepad", "explorer")][-1:] == ["notepad"]
+    assert r.observed["taskmgr"] == "0x1"           # the lock is really in force
+    assert r.observed["undo file"]
+    tail = [(t, c.strip().split()[-1]) for t, c in r.journal[len(waiting):] if t in ("notepad", "explorer")]
+    assert tail == [("notepad", "C:\\DUV\\Cleaned.txt"), ("explorer", '"C:\\Windows\\explorer.exe"')]
+    assert r.taskmgr == "0x0"
+
+
+# --- safe mode and the restore point ----------------------------------------------------
+
+@pytest.mark.parametrize("safe, settings, calls, line", [
+    (False, {}, 2, "Restore point has been created successfully."),
+    (True, {}, 0, "Restore point was not created: Safe Mode detected."),
+    (False, {"powershell__Enable-ComputerRestore": "fail"}, 1,
+     "Restore point was not created: system protection could not be enabled."),
+    (False, {"powershell__checkpoint-computer": "fail"}, 2,
+     "Restore point was not created: Windows did not make it."),
+])
+def test_restore_point(safe, settings, calls, line):
+    r = run(new_machine("restore", Kind(safe_mode=safe)), "/s", settings=settings)
+    log = r.log()
+    assert ("Safe Mode detected " in log) == safe
+    tail = log[log.index("DUV is running in zero-touch mode. ") + 1:]
+    assert tail[:3] == ["", line, ""]
+    ps = r.calls("powershell")
+    assert ps == ["powershell Enable-ComputerRestore c:",
+                  'powershell checkpoint-computer -description "DUV" -RestorePointType MODIFY_SETTINGS'][:calls]
+    if safe:
+        assert "Safe Mode detected " == log[8]
+
+
+# --- the shell search ---------------------------------------------------------------------
+
+def test_shell_search_with_no_shell_ignores_an_inherited_pid():
+    m = new_machine("no-shell", Kind(shell=False))
+    m.put("C:\\Apps\\bystander.exe", (m.drive / "windows" / "simbench-sleeper.exe").read_bytes())
+    m.start("C:\\Apps\\bystander.exe")
+    m.wait_for(lambda: "bystander" in m.journal_tools(), 20, "the bystander")
+    pid = dict(m.processes())["bystander.exe"]
+    r = run(m, "/s", env={"pid": str(pid)})
+    assert r.calls("taskkill") == []
+    assert "bystander.exe" in r.images()
+
+
+def test_shell_search_ends_the_last_listed_shell_only():
+    """A second process whose listing line holds "explorer", started after the
+    shell, is listed last: it is the one ended here (the shell by name later)."""
+    m = new_machine("shells", Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    m.put("C:\\Apps\\explorer-helper.exe", (m.drive / "windows" / "simbench-sleeper.exe").read_bytes())
+    m.start("C:\\Apps\\explorer-helper.exe")
+    m.wait_for(lambda: "explorer-helper" in m.journal_tools(), 20, "a second matching process")
+    helper = dict(m.processes())["explorer-helper.exe"]
+    r = run(m, "/s", boot=False)
+    assert r.calls("taskkill") == [f'taskkill /f /pid "{helper}"']
+    assert "explorer-helper.exe" not in r.images()
+    assert r.images().count("explorer.exe") == 3        # Wine's desktop, the shell, the new shell
+
+
+# --- working folder, logs, report ------------------------------------------------------------
+
+def test_working_folder_blocked_by_a_file():
+    m = new_machine("duv-is-a-file", Kind())
+    m.put("C:\\DUV", b"the user's own file\r\n")
+    r = run(m, "/s")
+    assert m.read("C:\\DUV") == "the user's own file\r\n"
+    assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
+    assert r.diff.changed == [] or all(not x.lower().startswith("c:\\duv") for x in r.diff.changed)
+    assert r.calls("explorer")[-1:] == ['"C:\\Windows\\explorer.exe"']      # the run went on to its end
+    assert r.taskmgr == "0x0"
+
+
+@pytest.mark.parametrize("guard", [False, True])
+def test_end_of_log_and_report_layout(guard):
+    m = new_machine("report", Kind(profiles=("Public", "A B & (C)")))
+    if guard:
+        m.put("C:\\users\\root\\AppData\\Local\\Temp\\smtpm")
+    m.put("C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\mine.lnk")
+    r = run(m, "/s")
+    end = after(r.log(), "Logging system information...")
+    warning = ["WARNING!! Hidden icons detected, please run Unhide!"] if guard else []
+    assert end == ["", *warning, "", "--End of File--", ""]
+    rep = r.report()
+    assert rep[:2] == ["DUV System Information", SEP]
+    # expected divergence (Wine): its `more` writes "-- More... --" into redirected output
+    body = [l for l in rep if l != "-- More... --"]
+    i = max(k for k, l in enumerate(body) if l == SEP and body[k + 1] == SEP)
+    assert body[i + 2] == "Hosts File Listings:"
+    assert body[-9:] == ["Scheduled Tasks:", SEP, "Current User Startup Folder:", "mine.lnk", SEP,
+                         "System Startup Folder:", "--End of File--", ""][-9:] or \
+        body[body.index("Scheduled Tasks:"):] == ["Scheduled Tasks:", SEP, "Current User Startup Folder:",
+                                                  "mine.lnk", SEP, "System Startup Folder:", "--End of File--", ""]
+
+
+def test_report_lists_nothing_under_a_missing_folder():
+    m = new_machine("report-missing", Kind())
+    for d in ("C:\\Windows\\tasks", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"):
+        import shutil
+        shutil.rmtree(m.path(d), ignore_errors=True)
+    m.put("C:\\DUV-before\\decoy.txt")
+    r = run(m, "/s")
+    rep = r.report()
+    tasks = rep[rep.index("Scheduled Tasks:") + 1]
+    assert tasks == SEP
+    assert rep[rep.index("System Startup Folder:") + 1] == "--End of File--"
+
+
+def test_second_run_replaces_the_first_runs_logs():
+    m = new_machine("twice", Kind())
+    run(m, "/s")
+    m.put("C:\\DUV\\left-over.txt", b"from the first run")
+    r = run(m, "/s")
+    assert not m.exists("C:\\DUV\\left-over.txt")
+    assert r.log().count("Virelane Removal Tool Log") == 1
+
+
+@pytest.mark.parametrize("progs", [True, False])
+def test_hand_over_to_the_companion_tool(progs):
+    m = new_machine("hob", Kind(hob=True, hob_progs=progs))
+    r = run(m, "/5", settle=("hob",))
+    assert m.read("C:\\HOB\\Progs\\jump.bat") == "timeout /t 30 \r\ncall C:\\HOB\\HOB.exe \r\n"
+    assert root_entries(r.diff) == ["C:\\DUV"]
+    started = [t for t, _ in r.journal[[t for t, _ in r.journal].index("explorer", 1):]]
+    assert started.count("hob") == 1 and "notepad" not in started
+
+
+def test_nothing_named_1_is_touched_and_the_lock_is_set():
+    m = new_machine("ones", Kind())
+    m.put("C:\\1\\keep.txt")
+    m.put("C:\\DUV\\1", b"x")
+    r = run(m, "/s")
+    assert m.exists("C:\\1\\keep.txt")
+    assert "Task Manager" not in r.stdout
+    assert r.taskmgr == "0x0"
