@@ -224,7 +224,7 @@ class Machine:
         """Bring the machine up as a user finds it: the shell running."""
         if self.kind.shell:
             self._shell = self.start("C:\\windows\\explorer.exe")
-            self.wait_for(lambda: "explorer" in self.journal_tools(), 20, "the shell to start")
+            self.wait_for(lambda: "explorer" in self.journal_tools(), 90, "the shell to start")
 
     def stop(self) -> None:
         """End every program of the machine."""

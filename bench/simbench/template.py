@@ -1,6 +1,7 @@
 """The template machine: made once with wineboot, then copied for every machine."""
 from __future__ import annotations
 
+import fcntl
 import hashlib
 import os
 import shutil
@@ -46,8 +47,16 @@ def make_safe(prefix: Path) -> None:
 
 
 def ensure_template(where: Path, standins: Path, log=print) -> Path:
-    """The template prefix under `where`, made or remade when the stand-ins change."""
+    """The template prefix under `where`, made or remade when the stand-ins change.
+    Several test processes may ask at once: one makes it, the others wait."""
     where = Path(where).resolve()
+    where.parent.mkdir(parents=True, exist_ok=True)
+    with open(where.parent / (where.name + ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return _ensure_template(where, standins, log)
+
+
+def _ensure_template(where: Path, standins: Path, log) -> Path:
     prefix = where / "prefix"
     stamp = where / "stamp"
     want = _stamp(standins)
