@@ -19,6 +19,14 @@ from .bench import Bench
 from .machine import VERSIONS, Diff, Kind, Machine
 from .seeds import SEEDS
 
+# What a maintainer must know when reading a demo run (the tests name each one).
+DIVERGENCES = [
+    "the countdown is shortened to 1 s by a bench setting (the journal keeps the 10 s asked for)",
+    "Wine's folder pattern *ei also matches names that do not end in ei "
+    "(e.g. Common Files\\Microsoft Shared); Windows matches by the end of the name",
+    "Wine's `more` writes '-- More... --' lines into the report; Windows' does not when redirected",
+    "everything runs as 64-bit programs here: no SysWOW64/Sysnative redirection",
+]
 DEFAULT_BUILD = Path(__file__).resolve().parents[2] / "build"
 
 
@@ -51,7 +59,7 @@ def _diff(m: Machine) -> Diff:
 def demo(bench: Bench, keep: Path) -> int:
     print("== A 64-bit Windows 10 PC with two user profiles and a few unwanted programs")
     args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
-                              profile=["Public", "Alice", "Bob Smith"], hob=False,
+                              profile=["Public", "Alice"], hob=False,
                               no_hob_progs=False, no_shell=False, seed="demo")
     m = _new(args, bench)
     print("\n== DUV.exe /s, started from the user's Downloads folder")
@@ -70,6 +78,9 @@ def demo(bench: Bench, keep: Path) -> int:
         print("\n".join("   " + l for l in lines[:40]))
         if len(lines) > 40:
             print(f"   ... {len(lines) - 40} more lines")
+    print("\n== Known differences of this simulated machine from Windows")
+    for note in DIVERGENCES:
+        print(f"   - {note}")
     print(f"\n== The machine stays for inspection: {m.root}")
     print(f"   python3 -m simbench diff {m.root}    (with PYTHONPATH=bench)")
     return 0

@@ -1,0 +1,38 @@
+"""The simulated machine: a copy of the template against a fresh wineboot, and
+the wall time of a run of the script's frame and of a complete run."""
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+
+def run(build: Path) -> None:
+    from machines import bench, new_machine, run as run_script
+    from simbench.machine import Kind
+    from simbench.seeds import demo
+    from simbench.wine import WINE, env_for, wineserver
+
+    bench().template()
+    t0 = time.monotonic()
+    m = new_machine("bench-copy")
+    copy = time.monotonic() - t0
+    with tempfile.TemporaryDirectory(dir=build) as d:
+        prefix = Path(d) / "prefix"
+        t0 = time.monotonic()
+        subprocess.run([str(WINE), "wineboot", "-i"], env=env_for(prefix), cwd=d,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wineserver(prefix, "-w")
+        boot = time.monotonic() - t0
+    shutil.rmtree(m.root)
+    print(f"machine ready from the template: {copy:.2f} s")
+    print(f"fresh wineboot:                  {boot:.2f} s")
+    print(f"ratio fresh / copy:              {boot / copy:.0f}")
+
+    t0 = time.monotonic()
+    run_script(new_machine("bench-frame", Kind()), "/s")
+    print(f"frame run (start and end sections, machine made and examined): {time.monotonic() - t0:.1f} s")
+    t0 = time.monotonic()
+    m = new_machine("bench-complete", Kind(profiles=("Public", "Alice")), demo)
+    run_script(m, "/s", launcher=True, sections=None)
+    print(f"complete run of DUV.exe /s on the demo machine:                 {time.monotonic() - t0:.1f} s")
