@@ -164,12 +164,16 @@ def test_working_folder_blocked_by_a_file():
     assert r.taskmgr == "0x0"
 
 
-@pytest.mark.parametrize("guard", [False, True])
-def test_end_of_log_and_report_layout(guard):
-    m = new_machine("report", Kind(profiles=("Public", "A B & (C)")))
+@pytest.mark.parametrize("guard, user", [(False, "root"), (True, "A B & (C)")])
+def test_end_of_log_and_report_layout(guard, user):
+    """The user's own paths are quoted: a profile named with blanks, & and
+    parentheses still gets its guard entry and its Startup folder reported."""
+    m = new_machine("report", Kind(user=user))
+    home = f"C:\\users\\{user}"
     if guard:
-        m.put("C:\\users\\root\\AppData\\Local\\Temp\\smtpm")
-    m.put("C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\mine.lnk")
+        m.put(f"{home}\\AppData\\Local\\Temp\\smtpm")
+    m.put(f"{home}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\mine.lnk")
+    m.put("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\all.lnk")
     r = run(m, "/s")
     end = after(r.log(), "Logging system information...")
     warning = ["WARNING!! Hidden icons detected, please run Unhide!"] if guard else []
@@ -178,12 +182,11 @@ def test_end_of_log_and_report_layout(guard):
     assert rep[:2] == ["DUV System Information", SEP]
     # expected divergence (Wine): its `more` writes "-- More... --" into redirected output
     body = [l for l in rep if l != "-- More... --"]
-    i = max(k for k, l in enumerate(body) if l == SEP and body[k + 1] == SEP)
-    assert body[i + 2] == "Hosts File Listings:"
-    assert body[-9:] == ["Scheduled Tasks:", SEP, "Current User Startup Folder:", "mine.lnk", SEP,
-                         "System Startup Folder:", "--End of File--", ""][-9:] or \
-        body[body.index("Scheduled Tasks:"):] == ["Scheduled Tasks:", SEP, "Current User Startup Folder:",
-                                                  "mine.lnk", SEP, "System Startup Folder:", "--End of File--", ""]
+    i = body.index("Hosts File Listings:")
+    assert body[i - 2:i] == [SEP, SEP]
+    assert body[body.index("Scheduled Tasks:"):] == [
+        "Scheduled Tasks:", SEP, "Current User Startup Folder:", "mine.lnk", SEP,
+        "System Startup Folder:", "all.lnk", "--End of File--", ""]
 
 
 def test_report_lists_nothing_under_a_missing_folder():

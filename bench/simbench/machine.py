@@ -96,6 +96,14 @@ class Machine:
 
     def _apply_kind(self) -> None:
         k = self.kind
+        if k.user != "root":
+            # Wine names the running user's profile after the user; made here from
+            # the template's profile, real folders only, before Wine sees it.
+            src = self.drive / "users" / "root"
+            dst = self.drive / "users" / k.user
+            if not dst.exists():
+                shutil.copytree(src, dst, symlinks=True)
+            self.env.update({"USER": k.user, "LOGNAME": k.user})
         reg.append(self.prefix / "user.reg", "Software\\Wine", {"Version": VERSIONS[k.version]})
         # The launcher is a 32-bit program, so its interpreter sees x86, and on
         # 64-bit Windows also PROCESSOR_ARCHITEW6432. Wine sets these from its own
