@@ -56,7 +56,29 @@ def _diff(m: Machine) -> Diff:
     return Diff.of({k: tuple(v) for k, v in before.items()}, m.snapshot())
 
 
+def describe(build: Path) -> None:
+    """What was built: the file users get and the script it carries."""
+    exe = build / "shipping" / "duv" / "DUV.exe"
+    text = (build / "shipping" / "DUV.txt").read_bytes()
+    line = f"== {exe}: {exe.stat().st_size:,} bytes"
+    try:
+        import pefile
+        pe = pefile.PE(str(exe), fast_load=False)
+        kind = "PE32" if pe.OPTIONAL_HEADER.Magic == 0x10B else "PE32+"
+        cpu = {0x14C: "i386", 0x8664: "x86-64"}.get(pe.FILE_HEADER.Machine, hex(pe.FILE_HEADER.Machine))
+        sub = {3: "console"}.get(pe.OPTIONAL_HEADER.Subsystem, str(pe.OPTIONAL_HEADER.Subsystem))
+        strings = {k.decode(): v.decode() for t in pe.FileInfo[0] if t.Key == b"StringFileInfo"
+                   for st in t.StringTable for k, v in st.entries.items()}
+        line += f", {kind} {cpu} {sub}, {strings.get('ProductName')} build {strings.get('ProductVersion')}"
+    except Exception as err:  # the demo still runs without pefile
+        line += f" ({err.__class__.__name__} reading its headers)"
+    print(line)
+    lines = text.count(b"\n") + 1
+    print(f"   embedded script: {len(text):,} bytes, {lines:,} lines")
+
+
 def demo(bench: Bench, keep: Path) -> int:
+    describe(bench.build)
     print("== A 64-bit Windows 10 PC with two user profiles and a few unwanted programs")
     args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
                               profile=["Public", "Alice"], hob=False,
