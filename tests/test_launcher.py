@@ -1,11 +1,13 @@
 """The launcher under Wine, observed with a probe script in place of the real one."""
-import threading
+import contextlib
+import subprocess
 import time
 
 import pytest
 
 from conftest import built
 from machines import bench, new_machine
+from simbench.wine import WINE
 
 PROBE_RUN = "C:\\probe\\runs.txt"
 ERROR = ("Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
@@ -73,8 +75,6 @@ def test_failed_name_check_waits_for_a_word(machine):
     """Empty lines do not end the wait; a word does (end of input does too, above)."""
     exe = built(bench().launcher(probe=True))
     machine.install_launcher(exe, "C:\\Tools\\Duv.exe")
-    import subprocess
-    from simbench.wine import WINE
     p = subprocess.Popen([str(WINE), "C:\\windows\\system32\\cmd.exe", "/c", "Duv.exe"],
                          env=machine._env(), cwd=machine.path("C:\\Tools"),
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -131,22 +131,26 @@ def test_script_file_is_the_text_with_line_end_expansion(machine, build):
     assert written.endswith(b"\nexit")
 
 
-def test_no_script_file_left_when_the_script_stops_early(machine):
-    machine.put("C:\\probe\\keep")
+@contextlib.contextmanager
+def script_stops_early(m):
+    """The probe ends without deleting its own file while this is in force."""
+    m.put("C:\\probe\\keep")
     try:
-        launch(machine, "DUV.exe", "DUV.exe", "/s")
+        yield
     finally:
-        machine.path("C:\\probe\\keep").unlink()
+        m.path("C:\\probe\\keep").unlink()
+
+
+def test_no_script_file_left_when_the_script_stops_early(machine):
+    with script_stops_early(machine):
+        launch(machine, "DUV.exe", "DUV.exe", "/s")
     assert runs(machine) == ["ran with [/s] []"]
     assert not machine.exists("C:\\DUV.dat") and not machine.exists("C:\\DUV.bat")
 
 
 def test_stale_batch_file_is_not_run(machine):
     machine.put("C:\\DUV.bat", b"@echo off\r\necho STALE>>C:\\probe\\runs.txt\r\nexit\r\n")
-    machine.put("C:\\probe\\keep")
-    try:
+    with script_stops_early(machine):
         launch(machine, "DUV.exe", "DUV.exe", "/s")
-    finally:
-        machine.path("C:\\probe\\keep").unlink()
     assert runs(machine) == ["ran with [/s] []"]
     assert not machine.exists("C:\\DUV.dat") and not machine.exists("C:\\DUV.bat")
