@@ -88,9 +88,11 @@ class Run:
         return [name.lower() for name, _ in self.processes]
 
 
-def run(m: Machine, arg: str = "/s", *, launcher: bool = False, sections=FRAME, env=None,
+def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
         settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
+
+    `launcher` may be the C: path to install DUV.exe as (another file name, say).
 
     `during(machine, observed)` runs alongside the script, for a test that looks
     at the machine while the run waits (Notepad, for one). `settle` names tools
@@ -103,7 +105,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool = False, sections=FRAME, 
         m.boot()
     before = m.snapshot()
     if launcher:
-        win = m.install_launcher(bench().launcher())
+        win = m.install_launcher(bench().launcher(), launcher if isinstance(launcher, str) else None)
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:

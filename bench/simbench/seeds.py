@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 from .machine import Machine
+from .seeding import add_services, start_programs
 
 CANARY = b"keep me\r\n"
 
@@ -25,4 +26,42 @@ def demo(m: Machine) -> None:
     m.put("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\7-Zip\\7-Zip File Manager.lnk", CANARY)
 
 
-SEEDS = {"demo": demo}
+# Phase 2 of a run: what it ends, stops and empties on the demo PC.
+PHASE2_PROGRAMS = (
+    "C:\\Program Files\\OptimizerPro\\OptimizerPro.exe",     # known by name
+    "C:\\Program Files\\Speed Cleaner\\Speed Cleaner.exe",
+    "C:\\Program Files\\MaxComputer\\MaxComputerTray.exe",    # known by a pattern
+    "C:\\Program Files\\Keeper\\Keeper.exe",                  # unknown: ended as any other
+    "C:\\Program Files\\Photo Tools\\Photo Viewer.exe",       # unknown, a blank in its name
+)
+PHASE2_SERVICES = {  # name: (program, running)
+    "TBSrv": ("C:\\windows\\system32\\wuauserv.exe", True),
+    "Update Greener Web": ("C:\\windows\\system32\\termsv.exe", True),
+    "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False),
+    "clr_optimization_v4.0.30319_32": ("C:\\Windows\\Microsoft.NET\\mscorsvw.exe", False),
+    # not in the catalogue
+    "TBSrvHelper": ("C:\\windows\\system32\\winmgmt.exe", True),
+    "clr_optimization_v4.0.30319_64": ("C:\\Windows\\Microsoft.NET\\mscorsvw.exe", False),
+}
+
+
+def phase2(m: Machine) -> None:
+    """The demo PC with unwanted programs and services running and the places
+    they start from filled: start-up entries, task files, temporary files.
+    The machine is left up, its programs running."""
+    demo(m)
+    for user in [m.kind.user] + [p for p in m.kind.profiles if p.lower() != "public"]:
+        home = f"C:\\users\\{user}"
+        m.put(f"{home}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Speed Cleaner.lnk", b"L")
+        m.put(f"{home}\\AppData\\Local\\Temp\\is-4711.tmp\\setup.exe", b"MZ")
+        m.put(f"{home}\\AppData\\Local\\Vendor\\cache-01.tmp", b"x")
+    m.put("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\OptimizerPro.lnk", b"L")
+    m.put("C:\\Windows\\Tasks\\OptimizerPro Update.job", b"J")
+    m.put("C:\\Windows\\System32\\Tasks\\Speed Cleaner Scan", b"<Task/>")
+    m.put("C:\\Windows\\Temp\\dd_setup.log", b"x")
+    m.put("C:\\Program Files\\qk\\qknfd.exe", b"MZ")
+    start_programs(m, *PHASE2_PROGRAMS)
+    add_services(m, PHASE2_SERVICES)
+
+
+SEEDS = {"demo": demo, "phase2": phase2}

@@ -1,0 +1,353 @@
+"""Phase 2 on simulated machines: the known programs and services, every other
+process, and the temporary, task, start-up and cache folders.
+
+One complete run of DUV.exe, stored under the file name duv.exe, takes the
+whole phase through the real launcher (it comes first: it is the longest).
+The other cases run the opening and closing sections with the one phase-2
+section they are about (the sections stand alone)."""
+import re
+import shutil
+import time
+
+import pytest
+
+from machines import FRAME, new_machine, run
+from simbench.machine import Kind
+from simbench.seeding import service_states, set_environment, start_programs
+from simbench.seeds import CANARY, PHASE2_PROGRAMS, PHASE2_SERVICES, phase2
+
+KILLED = re.compile(r'SUCCESS: The process "(.+)" with PID \d+ has been terminated\.')
+
+
+def kill_reports(lines):
+    """Image names of the kill reports among lines, in order."""
+    return [m.group(1) for m in map(KILLED.fullmatch, lines) if m]
+
+
+def block(log, heading):
+    """The main-log lines a section wrote after its heading, up to the next
+    heading (the next line that is neither empty nor a kill report)."""
+    rest = log[log.index(heading) + 1:]
+    end = next(i for i, l in enumerate(rest) if l and not KILLED.fullmatch(l))
+    return rest[:end]
+
+
+def console(r):
+    return r.stdout.replace("\r\n", "\n").split("\n")
+
+
+def booted(name):
+    m = new_machine(name, Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    return m
+
+
+# --- the whole phase through the launcher ---------------------------------------------------
+
+def until_the_script_ends(m, seen):
+    """The launcher may be ended before the script is: wait (without failing, the
+    run's own waits bound this one) until the script has started the shell again
+    and deleted itself, so that the run is looked at after its end."""
+    end = time.monotonic() + 600
+    while time.monotonic() < end:
+        if m.journal_tools().count("explorer") >= 2 and not m.exists("C:\\DUV.bat"):
+            return
+        time.sleep(0.5)
+
+
+# Services of the phase-2 machine, and whether the service manager still knows
+# them after the run.
+SERVICES_KEPT = {
+    "TBSrv": False,
+    "Update Greener Web": False,                 # a name with blanks, quoted
+    "qknfd": False,                              # not running: its stop fails, it goes all the same
+    "clr_optimization_v4.0.30319_32": False,
+    "TBSrvHelper": True,                         # only begins like TBSrv
+    "clr_optimization_v4.0.30319_64": True,      # clr_optimization* is a name, not a pattern
+}
+
+
+def test_complete_run_as_duv_exe():
+    """DUV.exe stored as duv.exe passes its name check but is not protected (only
+    DUV.exe is): the sweep over all processes ends it, and the script runs on to
+    its end in its own interpreter. The one complete run also takes the whole
+    phase: known programs and services, every other process, the folders."""
+    m = new_machine("phase2-duv", Kind(), phase2)
+    r = run(m, "/s", launcher="C:\\users\\root\\Downloads\\duv.exe", sections=None,
+            during=until_the_script_ends, settle=("explorer",))
+    try:
+        states = service_states(m, *PHASE2_SERVICES)
+    finally:
+        m.stop()
+    log, out = r.log(), console(r)
+    # the launcher: ended by the kill (its exit code is the kill's), the script not
+    assert "duv.exe" in kill_reports(block(log, "Killing all other running processes..."))
+    assert r.returncode == 1
+    assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
+    assert r.calls("explorer")[-1] == '"C:\\Windows\\explorer.exe"'
+    assert not m.exists("C:\\DUV.bat")
+    # programs: known ones by name or pattern, unknown ones by the sweep, except a
+    # name with a blank (the sweep names its first word)
+    survivors = [n for n in (p.rsplit("\\", 1)[1].lower() for p in PHASE2_PROGRAMS) if n in r.images()]
+    assert survivors == ["photo viewer.exe"]
+    # services: every listed one stopped, then deleted; nothing else
+    assert {n: s is not None for n, s in states.items()} == SERVICES_KEPT
+    for n in ("TBSrv", "Update Greener Web"):
+        assert f"The {n} service was stopped successfully." in out
+    assert "Killing known malicious services." in out
+    i = log.index("Killing known malicious services...")
+    assert log[i - 2:i + 5] == ["", "", "Killing known malicious services...", "",
+                                "", "", "Killing all other running processes..."]
+    assert m.exists("C:\\Program Files\\qk\\qknfd.exe")     # a service's program file stays
+    # folders
+    for gone in ("C:\\users\\root\\AppData\\Local\\Temp\\is-4711.tmp",
+                 "C:\\users\\root\\AppData\\Local\\Temp\\setup-4711.tmp",
+                 "C:\\users\\root\\AppData\\Local\\Vendor\\cache-01.tmp",
+                 "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Speed Cleaner.lnk",
+                 "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\OptimizerPro.lnk",
+                 "C:\\Windows\\Tasks\\OptimizerPro Update.job", "C:\\Windows\\System32\\Tasks\\Speed Cleaner Scan",
+                 "C:\\Windows\\Temp\\dd_setup.log"):
+        assert not m.exists(gone), gone
+    for kept in ("C:\\users\\root\\AppData\\Local\\Temp", "C:\\users\\root\\Documents\\letter.txt",
+                 "C:\\users\\root\\AppData\\Local\\Mozilla\\Firefox\\profiles.ini"):
+        assert m.exists(kept), kept
+
+
+# --- known programs ------------------------------------------------------------------
+
+# Programs running when the known-program kills start, in catalogue order of
+# what ends them, and where the kill report goes (None: the program survives).
+KNOWN = [
+    ("C:\\Program Files\\OptimizerPro\\OptimizerPro.exe", "log"),
+    ("C:\\users\\root\\AppData\\Local\\OptimizerPro.exe", "log"),   # one line ends both
+    ("C:\\Apps\\Speed Cleaner.exe", "log"),          # a blank in the name
+    ("C:\\Apps\\backdoor.exe", "log"),               # Back*, letter case ignored
+    ("C:\\Apps\\MyOptimizerTray.exe", "log"),        # *Optimizer*
+    ("C:\\Apps\\CozyHelper.exe", "console"),         # coz*
+    ("C:\\Apps\\GoogleUpdate.exe", "console"),
+    ("C:\\Apps\\Keeper.exe", None),                  # not in the catalogue
+    ("C:\\Apps\\Speed.exe", None),                   # the first word of a name with a blank
+    ("C:\\Apps\\xBack.exe", None),                   # Back* matches from the start only
+    ("C:\\Apps\\GoogleUpdateSetup.exe", None),       # a plain name matches whole
+]
+
+
+def test_known_programs_end_by_image_name():
+    m = booted("known-programs")
+    start_programs(m, *(p for p, _ in KNOWN))
+    r = run(m, "/s", sections=FRAME + ("08",), boot=False)
+    name = lambda p: p.rsplit("\\", 1)[1]
+    images = r.images()
+    for path, where in KNOWN:
+        assert (name(path).lower() in images) == (where is None), path
+    out = console(r)
+    i = out.index("Phase 2")
+    assert out[i - 1:i + 2] == ["", "Phase 2", "Killing known malicious processes."]
+    assert kill_reports(out[i:]) == [name(p) for p, w in KNOWN if w == "console"]
+    reports = block(r.log(), "Killing known malicious processes...")
+    assert all(KILLED.fullmatch(l) for l in reports)
+    # The shell is the catalogue's first entry: Wine's desktop may be ended by it.
+    logged = kill_reports(reports)
+    shells = logged.count("explorer.exe")
+    assert logged == ["explorer.exe"] * shells + [name(p) for p, w in KNOWN if w == "log"]
+
+
+# --- every other process ---------------------------------------------------------------
+
+# Programs running when the sweep over all processes starts: (path, survives).
+OTHERS = [
+    ("C:\\Apps\\svchost.exe", True),         # a protected name (Wine runs one of its own)
+    ("C:\\Apps\\spoolsv.exe", True),
+    ("C:\\Apps\\DUV.exe", True),             # the launcher's name, exactly
+    ("C:\\Apps\\wmiprvse.exe", False),       # protected is WmiPrvSE.exe: letter case counts
+    ("C:\\Apps\\Helper.exe", False),         # two rows of one name: the first kill ends both
+    ("C:\\Other\\Helper.exe", False),
+    ("C:\\Apps\\Photo Viewer.exe", True),    # a blank: the kill names "Photo", which no process is
+    ("C:\\Apps\\Keeper.exe", False),
+]
+
+
+def test_every_unprotected_process_is_ended():
+    m = booted("other-processes")
+    start_programs(m, *(p for p, _ in OTHERS))
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False)
+    images = r.images()
+    for path, survives in OTHERS:
+        assert (path.rsplit("\\", 1)[1].lower() in images) == survives, path
+    assert images.count("svchost.exe") == 2 and "services.exe" in images
+    for wine_own in ("winedevice.exe", "plugplay.exe", "rpcss.exe"):
+        assert wine_own not in images
+    ended = kill_reports(block(r.log(), "Killing all other running processes..."))
+    assert ended.count("Helper.exe") == 2 and "wmiprvse.exe" in ended and "Keeper.exe" in ended
+    kills = r.calls("taskkill")
+    assert kills.count('taskkill /f /im "Helper.exe"') == 2      # the second finds nothing left
+    assert 'taskkill /f /im "Photo"' in kills
+    for protected in ("svchost.exe", "services.exe", "spoolsv.exe", "DUV.exe", "cmd.exe", "tasklist.exe"):
+        assert f'taskkill /f /im "{protected}"' not in kills
+    # Wine's own service processes were ended too; the run still went to its end,
+    # and the machine still answers (the lock was undone through reg, the
+    # processes above were listed afterwards).
+    assert r.log()[-2:] == ["--End of File--", ""]
+    assert r.calls("explorer")[-1] == '"C:\\Windows\\explorer.exe"'
+    assert r.taskmgr == "0x0"
+
+
+# --- temporary, task, start-up and cache folders ----------------------------------------
+
+HOME = "C:\\users\\{user}"
+LOCAL = HOME + "\\AppData\\Local"
+TEMP = LOCAL + "\\Temp"
+SYSNATIVE = "C:\\Windows\\Sysnative"
+
+# The folder steps, in order: (key, folder, what the step takes from it):
+#   files  the files right in the folder
+#   tree   every file in the folder and below it; the folders stay
+#   all    everything in the folder; the folder itself stays
+#   tmp    every .tmp file in the folder and below it
+FOLDERS = [
+    ("tasks", "C:\\Windows\\Tasks", "files"),
+    # expected divergence (Wine, no 32-bit programs): the bench's interpreter is
+    # 64-bit and has no Sysnative, so this step takes System32\Tasks itself, the
+    # 64-bit folder; on 64-bit Windows the launcher's 32-bit interpreter reaches
+    # the same folder through the alias Sysnative (case sysnative-alias).
+    ("definitions", "C:\\Windows\\System32\\Tasks", "files"),
+    # The task tool deletes every task; the bench's deletes every definition file.
+    ("scheduler", "C:\\Windows\\System32\\Tasks", "tree"),
+    ("startup", HOME + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", "tree"),
+    ("all-startup", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", "tree"),
+    ("cache", LOCAL + "\\Microsoft\\Windows\\Temporary Internet Files\\Content.IE5", "all"),
+    ("history", LOCAL + "\\Microsoft\\Windows\\History\\History.IE5", "tree"),
+    ("local", LOCAL, "tmp"),
+    ("temp", "{temp}", "all"),
+    ("windows-temp", "C:\\Windows\\Temp", "all"),
+]
+SEEDED = ("a.dat", "b.tmp", "sub\\c.dat", "sub\\deep\\d.tmp")
+CANARIES = ("C:\\canary.txt", "C:\\1\\keep.txt", HOME + "\\Documents\\letter.txt",
+            LOCAL + "\\1", LOCAL + "\\Vendor\\1\\inside.dat")     # nothing named 1 is anyone's
+HEADING = "Cleaning out temp folders...Log located at C:\\DUV\\Cleaned.txt"
+GUARD_WARNING = "WARNING!! Hidden icons detected, please run Unhide!"
+
+
+def folders(user, temp=None, sysnative=False):
+    """{key: (folder, how)} of one machine: its user, %temp%, and whether the
+    32-bit interpreter's view (the alias Sysnative) is there."""
+    out = {}
+    for key, folder, how in FOLDERS:
+        folder = folder.format(user=user, temp=temp or TEMP.format(user=user))
+        if key == "definitions" and sysnative:
+            folder = SYSNATIVE + "\\Tasks"
+        out[key] = (folder, how)
+    return out
+
+
+def taken(before, folder, how):
+    """What a step must remove from its folder, given the machine's tree before
+    the run (nothing when the folder is not there)."""
+    root = folder.lower() + "\\"
+    out = set()
+    for path, (kind, *_) in before.items():
+        if not path.lower().startswith(root):
+            continue
+        rest = path.lower()[len(root):]
+        if how == "all" or kind == "file" and (
+                how == "tree" or how == "files" and "\\" not in rest or how == "tmp" and rest.endswith(".tmp")):
+            out.add(path)
+    return out
+
+
+def seed_folders(m, where, missing=(), as_file=(), guard=False):
+    for key, (folder, _) in where.items():
+        if key in missing or key in as_file:
+            shutil.rmtree(m.path(folder), ignore_errors=True)
+            if key in as_file:
+                m.put(folder, CANARY)
+            continue
+        for name in SEEDED:
+            m.put(f"{folder}\\{name}", b"x")
+    if guard:
+        m.put(where["temp"][0] + "\\smtpm", b"")
+
+
+# Each case: the running user, folders missing (or a file in place of one),
+# %temp% set to another path (in the user's registry environment, where Wine
+# takes it from), the guard entry smtpm in the temporary folder, and the alias
+# Sysnative. Every folder there is seeded alike, and what the run removed must be
+# exactly what the steps of the folders there take. A step whose folder is not
+# there must act on no other folder; the folder that would be current instead
+# holds what that step would take:
+#   no cache folder          the all-users Startup folder, whose subfolders stay
+#   temp not there           the local application data, whose non-.tmp files stay
+#   no Windows temp folder   the user's temporary folder, kept by its guard
+#   nothing there            the working folder C:\DUV with the logs, for every step
+#                            (it is the current folder when the section begins here)
+# Where a missing folder's step would only repeat the step before it (history
+# after cache, say), nothing could show; "nothing there" covers those steps.
+# The local application data cannot go missing here: Wine makes the profile's
+# folder again whenever the machine starts.
+ALL_MISSING = ("tasks", "definitions", "scheduler", "startup", "all-startup", "cache", "history",
+               "temp", "windows-temp")
+
+
+@pytest.mark.parametrize("user, missing, as_file, temp, guard, sysnative", [
+    pytest.param("root", (), (), None, False, False, id="all-there"),
+    pytest.param("A B & (C)", (), (), None, False, False, id="profile-with-blank-amp-parens"),
+    pytest.param("root", ("cache",), (), None, False, False, id="no-cache-folder"),
+    pytest.param("root", ("temp",), (), "C:\\No Such Temp", False, False, id="temp-not-there"),
+    pytest.param("root", (), (), "C:\\Scratch & Temp (2)", False, False, id="temp-elsewhere"),
+    pytest.param("root", ("windows-temp",), (), None, True, False, id="no-windows-temp-guarded"),
+    pytest.param("root", ALL_MISSING, (), "C:\\No Such Temp", False, False, id="nothing-there"),
+    # A plain folder with a cmd.exe in it stands in for the alias that a 32-bit
+    # interpreter sees on 64-bit Windows: the step takes it instead of System32.
+    pytest.param("root", (), (), None, False, True, id="sysnative-alias"),
+    pytest.param("root", (), ("cache",), None, False, False, id="file-in-place-of-cache-folder",
+                 marks=pytest.mark.xfail(strict=True, reason=(
+                     "expected divergence (Wine): `if exist NAME\\` holds for a file NAME, and `&&` "
+                     "runs its right side after the failed cd, so the step acts on the folder "
+                     "left current (the all-users Startup folder); on Windows both tests fail"))),
+])
+def test_folder_steps(user, missing, as_file, temp, guard, sysnative):
+    m = new_machine("folders", Kind(user=user))
+    where = folders(user, temp, sysnative)
+    if sysnative:
+        m.put(SYSNATIVE + "\\cmd.exe", b"MZ")
+    seed_folders(m, where, missing, as_file, guard)
+    for c in CANARIES:
+        m.put(c.format(user=user), CANARY)
+    if temp:
+        set_environment(m, TEMP=temp, TMP=temp)
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    before = m.snapshot()
+    r = run(m, "/s", sections=FRAME + ("11",), boot=False)
+
+    want = set()
+    for key, (folder, how) in where.items():
+        if not (key == "temp" and guard):
+            want |= taken(before, folder, how)
+    assert sorted(r.diff.removed, key=str.lower) == sorted(want, key=str.lower), r.diff.report()
+    # expected divergence (Wine): its cmd pipes through a file in %temp% named
+    # unquoted, so with a blank in %temp% a pipe of the frame writes a file named
+    # after the path's first word (C:\Scratch, C:\users\A); Windows has real pipes.
+    user_temp = temp or TEMP.format(user=user)
+    pipe_file = user_temp.split(" ")[0] if " " in user_temp else None
+    assert [x for x in r.diff.added + r.diff.changed
+            if not x.lower().startswith("c:\\duv") and x != pipe_file] == []
+    for c in CANARIES:
+        assert m.path(c.format(user=user)).read_bytes() == CANARY, c
+    for key, (folder, _) in where.items():      # each folder there stays, if emptied
+        if key not in missing + as_file:
+            assert m.path(folder).is_dir(), folder
+    if not missing and not as_file:             # ownership taken where the step takes it
+        owned = [l.lower() for l in console(r) if l.startswith("SUCCESS: The file (or folder): ")]
+        for key in ("tasks", "definitions", "startup", "all-startup", "cache"):
+            assert any(f'"{where[key][0].lower()}\\' in l for l in owned), key
+    log = r.log()
+    assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
+    i = log.index(HEADING)
+    assert log[i - 1:i + 3] == ["", HEADING, "", "Logging system information..."]
+    assert (GUARD_WARNING in log) == guard
+    # expected divergence (Wine): its del /s writes nothing to standard output, so
+    # the deletion log stays empty; Windows writes a "Deleted file - PATH" line
+    # there for each file deleted by a step that takes the folders below too.
+    assert m.read("C:\\DUV\\Cleaned.txt") == ""
