@@ -1,0 +1,347 @@
+"""Folder removal on simulated machines: the routine in every pass root, the
+pass numbering, roots that are missing, profile folders with awkward names,
+and the whole folder catalogue in one root.
+
+Each machine runs once; the tests that look at it share the outcome (also
+across test workers). Where Wine does not behave as Windows does, the test
+says so: an expected divergence, marked strict so that it is noticed when it
+goes away."""
+from __future__ import annotations
+
+import os
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import pytest
+
+from folder_passes import (APPDATA, BENCH_CODEPAGE, ENTRIES, FIXED_ROOTS, NAMES, SECTIONS,
+                           TMP_ROOTS, Jobs, Seeder, chinese_locale, existing,
+                           expected_pass_lines, first_and_last_of_each_seam, join, lowered,
+                           on_disk, pass_lines, profile_folders, profile_roots, tops,
+                           wine_short_name_matches)
+from machines import machines_dir, new_machine, run
+from simbench.machine import Kind, Machine
+
+# Catalogue entries seeded in every pass root: the first and last of each seam,
+# and the kinds of name that a line can get wrong.
+SAMPLE = list(dict.fromkeys(first_and_last_of_each_seam() + [
+    "apn", "rei", "Developerts LLC", "Optimizer Pro 3.91", "Easy  Deals",
+    "Social Privacy  DNS", "social privacy dns",
+    "Woot! Watcher", "Yahoo! Companion", "searchya!", "open it!",
+    "Open It! - Zip Extractor Packages", "Protect Me!",
+    "Storm_Warnings,_LLC", "Weather_Notifications,_LL", "SqueekyChocolate, LLC",
+    "Squeaky Chocolate, LLC",
+    "bearshare\\mediabar", ".\\Yahoo!\\Companion",
+    "Google\\Chrome\\User Data\\Default\\ext_offermosquito",
+    "WeatherBug®", "catalina – print savings", "美图浏览",
+    ".acestream", "_acestream_cache_", "~BabylonToolbar", "Idle~Crawler",
+    "{07ED2973-4419-4DE8-B2B8-D6F68E0417CD}", "Spigot(35)", "PicRec (x86)",
+    "Barre d'outils Crawler", "SOUND+", "G.A. Technocare Technology Pvt. Ltd.",
+    "mysear~1",
+]))
+
+# The names above 127 as they were meant: they match where the console's code
+# page gives the stored bytes these characters (1252; 936 for the Chinese name).
+MEANT = {"WeatherBug®": "cp1252", "catalina – print savings": "cp1252", "美图浏览": "gbk"}
+
+# (folder name, removed by a name pattern of the routine)
+PATTERNS = [
+    ("ei", True), ("RollEI", True), ("rolleix", False), ("eiroll", False),
+    ("My Optimizer Tools", True), ("My", False), ("Tools", False), ("Optimize", False),
+    ("Optimiser Suite", False),
+    ("MaxComputer", True), ("Max Fast Computer Care", True), ("Computer Max", False),
+    ("Max Compute", False),
+    ("SuperClick", True), ("xSuperClickx", True), ("Super Click", False),
+    ("gmsd_us_", True), ("GMSD_US_17", True), ("gmsd_us", False), ("xgmsd_us_17", False),
+]
+
+# Folders a character away from a catalogue entry: all stay.
+NEAR_MISSES = ["apnx", "xapn", "ap", "zyng", "zyngas", "Developerts", "LLC", "Woot Watcher",
+               "Woot!", "searchya!x", "mediabar", "Companion", "Easy Deals", "Spigot(36)"]
+
+# Files that match a pattern, and files that bear catalogue names: `for /D`
+# lists folders only, and `rd` removes no file.
+PATTERN_FILES = ["FileEI", "OptimizerNotes", "gmsd_us_file"]
+ENTRY_FILES = ["babylon", "conduit", "ciuvo"]
+
+GUID = "{5EED0000-0000-4000-8000-000000000001}"
+HALF = "Half"                              # a profile folder with AppData\Roaming only
+EMPTY_PROFILES = ("Optimizer", "zynga")    # profile folders named like entries, no AppData
+
+
+@dataclass
+class Outcome:
+    """What a run of the section did, kept after the machine stops."""
+    root: str
+    lines: list
+    expected_lines: list
+    removed: list                       # the top folders and files of what went
+    added: list
+    changed: list
+    log: list
+    gone: set
+    kept: set
+    wine_ei: set                        # folders *ei lists for their Wine short name only
+    named: dict = field(default_factory=dict)
+
+    def machine(self) -> Machine:
+        return Machine(Path(self.root))
+
+    def removed_low(self) -> set:
+        return {p.lower() for p in self.removed}
+
+
+def execute(m: Machine, seeder: Seeder, env=None, **named) -> Outcome:
+    wine_ei = wine_short_name_matches(m, list(FIXED_ROOTS) + profile_roots(m))
+    kept = {x.lower() for x in seeder.kept}
+    clash = sorted(p for p in wine_ei if p.lower() in kept)
+    assert not clash, f"Wine's short name of a folder that should stay ends in EI; rename it: {clash}"
+    want = expected_pass_lines(len(profile_folders(m)))
+    r = run(m, "/s", sections=SECTIONS, env=env)
+    return Outcome(str(m.root), pass_lines(r.stdout), want, tops(r.diff.removed),
+                   tops(r.diff.added), r.diff.changed, r.log(), seeder.gone, seeder.kept,
+                   wine_ei, named)
+
+
+# --- the sample machines ------------------------------------------------------------------
+
+def seed_root(s: Seeder, root: str, one_as_file: bool) -> None:
+    for name in SAMPLE:
+        # The bench's snapshot drops the leading dot of a path directly under
+        # C:\, so there a dot folder is seeded empty: the diff then names it right.
+        s.entry(root, name, content=not (root == "C:\\" and name.startswith(".")))
+    for name, codepage in MEANT.items():
+        # code page 437: the bench reads these lines as other names (see MEANT)
+        s.folder(join(root, on_disk(name, codepage)), gone=False)
+    for name, gone in PATTERNS:
+        s.folder(join(root, name), gone)
+    for name in NEAR_MISSES:
+        s.folder(join(root, name), gone=False)
+    for name in PATTERN_FILES:
+        s.file(join(root, name), gone=False)
+    for name in ENTRY_FILES:
+        s.file(join(root, name), gone=False)
+    s.folder(join(root, "Vendor\\apn"), gone=False)             # one level down
+    s.folder(join(root, GUID), gone=root == "C:\\ProgramData")  # pass 3's GUID folders
+    s.file(join(root, "x.tmp"), gone=root in TMP_ROOTS)
+    s.file(join(root, "TmpKeep\\y.tmp"), gone=False)            # not directly in the root
+    # Nothing named 1 goes: not by the routine, not with the *.tmp files.
+    if one_as_file and root in TMP_ROOTS:
+        s.file(join(root, "1"), gone=False)
+    else:
+        s.folder(join(root, "1"), gone=False)
+
+
+def seed_elsewhere(s: Seeder, profiles) -> None:
+    """Entries where no pass looks: beside and above the pass roots."""
+    s.folder("C:\\Windows\\apn", gone=False)
+    s.folder("C:\\ProgramData\\Microsoft\\apn", gone=False)
+    for p in profiles:
+        s.folder(f"C:\\users\\{p}\\apn", gone=False)
+        s.folder(f"C:\\users\\{p}\\AppData\\Optimizer", gone=False)
+
+
+PROFILES = {64: ("Ann & Bob (Home)", "%x% 100%!"), 32: ("Guest", HALF)}
+
+
+def sample_machine(bits: int) -> Outcome:
+    named = PROFILES[bits]
+    kind = Kind(bits=bits, profiles=("Public",) + tuple(p for p in named if p != HALF))
+    m = new_machine(f"folders{bits}", kind)
+    s = Seeder(m)
+    if bits == 32:
+        m.mkdir(f"C:\\users\\{HALF}\\AppData\\Roaming")
+        for p in EMPTY_PROFILES:
+            # Were a pass with no root to run in the folder then current
+            # (C:\users), these would go.
+            s.file(f"C:\\users\\{p}\\data.bin", gone=False)
+    roots = existing(m, FIXED_ROOTS) + existing(m, [f"C:\\users\\{p}\\{sub}" for p in named for sub in APPDATA])
+    for root in roots:
+        seed_root(s, root, one_as_file=bits == 64)
+    for p in named:
+        if m.path(f"C:\\users\\{p}\\AppData\\Local").is_dir():
+            s.folder(f"C:\\users\\{p}\\AppData\\Local\\Temp", gone=False)
+    seed_elsewhere(s, named)
+    s.file("C:\\ProgramData\\ro.tmp", gone=True)
+    os.chmod(m.path("C:\\ProgramData\\ro.tmp"), 0o444)           # read-only: del /f takes it
+    # Its Windows short name is BABSOL~1, which the entry babsol~1 names.
+    s.folder("C:\\Program Files\\BabSol Data", gone=False)
+    entry_files = {join(root, name) for root in roots for name in ENTRY_FILES}
+    return execute(m, s, roots=roots, entry_files=entry_files)
+
+
+def test_the_tables_say_what_they_mean():
+    """The seeds' names are, or are not, catalogue entries as the tables claim."""
+    entries = [n for n in SAMPLE + ENTRY_FILES if n.lower() not in NAMES]
+    assert entries == []
+    others = NEAR_MISSES + PATTERN_FILES + [n for n, _ in PATTERNS] + ["BabSol Data"]
+    assert [n for n in others if n.lower() in NAMES] == []
+    assert all(n.lower() in NAMES for n in EMPTY_PROFILES)
+
+
+@pytest.fixture(scope="module", params=[64, 32], ids=["64-bit", "32-bit"])
+def sample(request, jobs):
+    return jobs.get(f"sample{request.param}")
+
+
+def test_passes_print_their_lines_in_order(sample):
+    """Pass 1, passes 2 to 7 (also those whose root is missing), then three per
+    profile folder, numbered on from 8 without a gap."""
+    assert sample.lines == sample.expected_lines
+    log = sample.log
+    i = log.index("Removing malicious program folders...")
+    assert log[i - 1:i + 2] == ["", "Removing malicious program folders...", ""]
+
+
+def test_exactly_the_named_folders_go(sample):
+    """Catalogue entries and pattern matches go in every pass root (appdata
+    folders of profiles with blanks, &, (, ), ! and % in their names included);
+    near misses, files, deeper folders, folders named 1 and everything outside
+    the pass roots stay; *.tmp files go from passes 2, 3 and 5's roots only."""
+    # expected divergences (Wine): *ei also lists the folders whose Wine short
+    # name ends in EI (test_ei_pattern_leaves_microsoft_shared), and rd /s
+    # removes a file of the name it is given (test_rd_leaves_files).
+    want = lowered(sample.gone | sample.wine_ei | sample.named["entry_files"])
+    got = lowered(sample.removed)
+    assert [p for p in want if p not in got] == [], "not removed"
+    assert [p for p in got if p not in want] == [], "removed though it should stay"
+    assert sample.added == ["C:\\DUV"]
+    assert sample.changed == []
+
+
+def test_missing_roots_act_nowhere(jobs):
+    """32-bit: no Program Files (x86), so passes 2 and 7 have no root; Public and
+    the profile folders Optimizer and zynga have no AppData, Half has Roaming only.
+    Such a pass prints its line and does nothing else, where the folder then
+    current would be C:\\Program Files (pass 2's *.tmp) or C:\\users (the routine)."""
+    out = jobs.get("sample32")
+    m = out.machine()
+    assert not m.exists("C:\\Program Files (x86)")
+    assert m.exists("C:\\Program Files\\x.tmp")
+    for p in EMPTY_PROFILES + ("Public",):
+        assert m.exists(f"C:\\users\\{p}")
+    assert m.exists(f"C:\\users\\{HALF}\\AppData\\Roaming\\Yahoo!")
+    assert not m.exists(f"C:\\users\\{HALF}\\AppData\\Roaming\\Yahoo!\\Companion")
+    assert [p for p in out.removed if p.lower().startswith("c:\\users\\") and "\\appdata\\" not in p.lower()] == []
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): a for /D pattern matches the short names Wine makes "
+    "too, and those are hashed: 'Microsoft Shared' is MICR~NEI, which ends in EI, so "
+    "*ei takes it; its Windows short name MICROS~1 does not"))
+def test_ei_pattern_leaves_microsoft_shared(sample):
+    assert "c:\\program files\\common files\\microsoft shared" not in sample.removed_low()
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): short names differ; the entry babsol~1 names the "
+    "folder whose Windows short name is BABSOL~1 ('BabSol Data'), but Wine's hashed "
+    "short names (XXXX~YYY) never take that form"))
+def test_short_name_entries_match_windows_short_names(sample):
+    assert "c:\\program files\\babsol data" in sample.removed_low()
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): rd NAME /s /q deletes a FILE named NAME (Wine hands "
+    "/s to the shell's delete operation, which takes files too); Windows refuses with "
+    "'The directory name is invalid.'"))
+def test_rd_leaves_files(sample):
+    assert not sample.removed_low() & {f.lower() for f in sample.named["entry_files"]}
+
+
+@pytest.mark.parametrize("name", list(MEANT))
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (code page): the bench's cmd reads the script in code page "
+    "437, where the stored bytes AE and 96 are '«' and 'û' and the Chinese name's GBK "
+    "bytes are box characters; those folders go instead (test_exactly_the_named_folders_go)"))
+def test_names_above_127_match_as_meant(sample, name):
+    for root in sample.named["roots"]:
+        assert join(root, on_disk(name, MEANT[name])).lower() in sample.removed_low()
+
+
+# --- a machine in code page 936 ---------------------------------------------------------------
+
+def chinese_machine() -> Outcome:
+    env = chinese_locale(machines_dir() / "locale")
+    if env is None:
+        pytest.skip("this host cannot make the zh_CN.UTF-8 locale (no locale sources)")
+    m = new_machine("folders936", Kind())
+    s = Seeder(m)
+    s.entry("C:\\Program Files", "美图浏览", codepage="gbk")
+    s.folder(join("C:\\Program Files", on_disk("美图浏览", BENCH_CODEPAGE)), gone=False)
+    s.folder("C:\\ProgramData\\apn", gone=True)     # and no folder beginning with {
+    return execute(m, s, env=env)
+
+
+@pytest.fixture(scope="module")
+def chinese(jobs):
+    return jobs.get("chinese")
+
+
+def test_chinese_name_matches_in_code_page_936(chinese):
+    m = chinese.machine()
+    assert not m.exists("C:\\Program Files\\美图浏览")
+    assert m.exists(join("C:\\Program Files", on_disk("美图浏览", BENCH_CODEPAGE)))
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): in a parenthesised block, a for /D that matches "
+    "nothing makes Wine's cmd skip the rest of the block; with no {* folder in "
+    "C:\\ProgramData, pass 3 prints nothing, deletes no *.tmp and runs no routine"))
+def test_pass_3_runs_without_guid_folders(chinese):
+    assert chinese.lines == chinese.expected_lines
+    assert not chinese.machine().exists("C:\\ProgramData\\apn")
+
+
+# --- the whole catalogue ---------------------------------------------------------------------
+
+def catalogue_machine() -> Outcome:
+    """Every entry in C:\\Program Files, and again one level down in Deeper."""
+    root = "C:\\Program Files"
+    m = new_machine("catalogue", Kind())
+    host = m.path(root)
+    rels = [on_disk(e.name) for e in ENTRIES]
+    low = {r.lower() for r in rels}
+    assert not {n.lower() for n in os.listdir(host)} & low, "an entry names a folder of the template"
+    s = Seeder(m)
+    s.folder(f"C:\\ProgramData\\{GUID}", gone=True)     # Wine runs pass 3 only with one
+    for rel in rels:
+        parts = rel.split("\\")
+        parents = ["\\".join(parts[:i]) for i in range(1, len(parts))]
+        for base in ("", "Deeper\\"):
+            for p in parents:
+                if p.lower() not in low:
+                    s.file(join(root, base + p + "\\other.txt"), gone=False)
+                    s.kept.add(join(root, base + p))
+            path = host / (base + rel).replace("\\", "/")          # no look-ups: 8,000 folders
+            path.mkdir(parents=True, exist_ok=True)
+            (path / "data.bin").write_bytes(b"x")
+        # A path below a folder that is an entry itself goes with that folder.
+        if not any(p.lower() in low for p in parents):
+            s.gone.add(join(root, rel))
+    for name, codepage in MEANT.items():
+        s.folder(join(root, on_disk(name, codepage)), gone=False)
+    return execute(m, s)
+
+
+@pytest.fixture(scope="module")
+def jobs(testrun_uid):
+    j = Jobs(testrun_uid, {"sample64": lambda: sample_machine(64),
+                           "sample32": lambda: sample_machine(32),
+                           "catalogue": catalogue_machine,
+                           "chinese": chinese_machine})
+    j.start()
+    return j
+
+
+def test_every_catalogue_line_removes_its_folder(jobs):
+    """Each entry's folder goes (of a path, its last folder only); the folders
+    above a path stay with their other contents; the same names one level down
+    stay; and the names above 127 as meant stay (code page 437, see above)."""
+    out = jobs.get("catalogue")
+    # expected divergence (Wine): *ei also takes what Wine's short names end in EI.
+    want = lowered(out.gone | out.wine_ei)
+    got = lowered(out.removed)
+    assert [p for p in want if p not in got] == [], "not removed"
+    assert [p for p in got if p not in want] == [], "removed though it should stay"
+    assert out.lines == out.expected_lines
