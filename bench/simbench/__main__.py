@@ -41,12 +41,18 @@ def _new(args, bench: Bench) -> Machine:
     return m
 
 
-def _duv(m: Machine, bench: Bench, argv: list[str], quiet=False):
+def _duv(m: Machine, bench: Bench, argv: list[str], watch=None):
+    """Run DUV.exe as the user would; `watch(m)` looks at the machine before and
+    after, while it is still up."""
     win = m.install_launcher(bench.launcher())
     m.settings(timeout__max_wait=1, notepad__close_after=2)
     m.boot()
+    if watch:
+        watch(m, "before")
     r = m.run(win, *argv, cwd=win.rsplit("\\", 1)[0])
     time.sleep(0.5)
+    if watch:
+        watch(m, "after")
     m.stop()
     return r
 
@@ -79,18 +85,34 @@ def describe(build: Path) -> None:
 
 def demo(bench: Bench, keep: Path) -> int:
     describe(bench.build)
-    print("== A 64-bit Windows 10 PC with two user profiles and a few unwanted programs")
+    print("== A 64-bit Windows 10 PC with two user profiles, unwanted programs running,"
+          " unwanted services, start-up entries and temporary files")
     args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
                               profile=["Public", "Alice"], hob=False,
-                              no_hob_progs=False, no_shell=False, seed="demo")
+                              no_hob_progs=False, no_shell=False, seed="phase2")
     m = _new(args, bench)
+    from .seeding import service_states
+    from .seeds import PHASE2_SERVICES
+    seen = {}
+
+    def watch(m, when):
+        seen[when] = (sorted({n for n, _ in m.processes()} - {"tasklist.exe"}, key=str.lower),
+                      service_states(m, *PHASE2_SERVICES))
+
     print("\n== DUV.exe /s, started from the user's Downloads folder")
-    r = _duv(m, bench, ["/s"])
+    r = _duv(m, bench, ["/s"], watch)
     print(f"   ended with exit code {r.returncode} after {r.seconds:.1f} s")
     d = _diff(m)
     d = Diff([x for x in d.added if not x.lower().startswith("c:\\windows\\")],
              [x for x in d.removed],
              [x for x in d.changed if not x.lower().startswith("c:\\windows\\")])
+    (p0, s0), (p1, s1) = seen["before"], seen["after"]
+    print("\n== Running programs before -> after")
+    print(f"   ended:   {', '.join(p for p in p0 if p not in p1) or '-'}")
+    print(f"   running: {', '.join(p for p in p1) or '-'}")
+    print("\n== Services before -> after")
+    for name in PHASE2_SERVICES:
+        print(f"   {name:34} {s0.get(name)!s:>10} -> {s1.get(name)}")
     print("\n== What changed on drive C: (- removed, + added, ~ changed)")
     print(d.report(limit=25))
     for name in ("C:\\DUV\\DUV.txt", "C:\\DUV\\info.txt"):
