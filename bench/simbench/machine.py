@@ -293,8 +293,8 @@ class Machine:
             if r == skip:
                 dirs[:] = []
                 continue
-            rel = "C:\\" + str(r.relative_to(self.drive)).replace("/", "\\").lstrip(".")
-            rel = rel.rstrip("\\") if rel != "C:\\" else rel
+            sub = r.relative_to(self.drive)
+            rel = "C:\\" if sub == Path(".") else "C:\\" + str(sub).replace("/", "\\")
             for d in dirs:
                 snap[_join(rel, d)] = ("dir", 0, 0)
             for f in files:
