@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cwctype>
+
 namespace bench {
 
 namespace {
@@ -166,6 +168,20 @@ std::wstring account_name() {
   DWORD user_size = 257;
   if (!GetUserNameW(user, &user_size)) user_size = 1;
   return std::wstring(computer, computer_size) + L"\\" + std::wstring(user, user_size - 1);
+}
+
+int usage_error(const std::wstring& message, const std::wstring& help) {
+  std::wstring hint = help;
+  if (hint.empty()) {
+    for (wchar_t ch : tool_name()) hint += static_cast<wchar_t>(towupper(ch));
+    hint += L" /?";
+  }
+  err(L"ERROR: " + message + L"\r\nType \"" + hint + L"\" for usage.\r\n");
+  return 1;
+}
+
+int value_expected(const std::wstring& option) {
+  return usage_error(L"Invalid syntax. Value expected for '" + option + L"'.");
 }
 
 }  // namespace bench

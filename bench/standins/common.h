@@ -38,6 +38,13 @@ bool wildcard_match(const std::wstring& pattern, const std::wstring& name);
 
 bool file_exists(const std::wstring& path);
 
+// Reports a usage error as the Windows tools do ("ERROR: MESSAGE" and the line
+// that points to HELP, by default "<TOOL> /?") and returns exit code 1.
+int usage_error(const std::wstring& message, const std::wstring& help = L"");
+
+// The usage error for an option given without its value.
+int value_expected(const std::wstring& option);
+
 // "MACHINE\user" of the running account.
 std::wstring account_name();
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-int usage_error(const std::wstring& message) {
-  bench::err(L"ERROR: " + message + L"\r\nType \"SCHTASKS /DELETE /?\" for usage.\r\n");
-  return 1;
-}
-
 std::wstring task_folder() {
   wchar_t system[MAX_PATH];
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
@@ -71,13 +66,13 @@ int main() {
     if (a == L"/f") {
       force = true;
     } else if (a == L"/tn") {
-      if (i + 1 >= args.size()) return usage_error(L"Invalid syntax. Value expected for '" + args[i] + L"'.");
+      if (i + 1 >= args.size()) return bench::value_expected(args[i]);
       name = args[++i];
     } else {
-      return usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
+      return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.", L"SCHTASKS /DELETE /?");
     }
   }
-  if (name.empty()) return usage_error(L"Invalid syntax. Mandatory option '/tn' is missing.");
+  if (name.empty()) return bench::usage_error(L"Invalid syntax. Mandatory option '/tn' is missing.", L"SCHTASKS /DELETE /?");
   if (!force && !confirmed(name)) return 0;
 
   std::wstring root = task_folder();

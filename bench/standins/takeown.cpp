@@ -9,11 +9,6 @@
 
 namespace {
 
-int usage_error(const std::wstring& message) {
-  bench::err(L"ERROR: " + message + L"\r\nType \"TAKEOWN /?\" for usage.\r\n");
-  return 1;
-}
-
 std::wstring g_owner;
 
 void report(const std::wstring& path) {
@@ -55,21 +50,21 @@ int main() {
     } else if (a == L"/r") {
       recurse = true;
     } else if (a == L"/f" || a == L"/d") {
-      if (i + 1 >= args.size()) return usage_error(L"Invalid syntax. Value expected for '" + args[i] + L"'.");
+      if (i + 1 >= args.size()) return bench::value_expected(args[i]);
       std::wstring value = args[++i];
       if (a == L"/f") {
         target = value;
       } else if (bench::same_text(value, L"y") || bench::same_text(value, L"n")) {
         answer = true;
       } else {
-        return usage_error(L"Invalid argument/option - '" + value + L"'.");
+        return bench::usage_error(L"Invalid argument/option - '" + value + L"'.");
       }
     } else {
-      return usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
+      return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     }
   }
-  if (target.empty()) return usage_error(L"Invalid syntax. Mandatory option '/F' is missing.");
-  if (answer && !recurse) return usage_error(L"Invalid syntax. /D can be used only with /R.");
+  if (target.empty()) return bench::usage_error(L"Invalid syntax. Mandatory option '/F' is missing.");
+  if (answer && !recurse) return bench::usage_error(L"Invalid syntax. /D can be used only with /R.");
 
   g_owner = admins ? L"the administrators group" : L"user \"" + bench::account_name() + L"\"";
   wchar_t full[MAX_PATH * 2];

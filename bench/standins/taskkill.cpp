@@ -41,11 +41,6 @@ std::vector<Entry> snapshot() {
   return list;
 }
 
-int usage_error(const std::wstring& message) {
-  bench::err(L"ERROR: " + message + L"\r\nType \"TASKKILL /?\" for usage.\r\n");
-  return 1;
-}
-
 struct WindowSearch {
   DWORD pid;
   int found;
@@ -160,16 +155,16 @@ int main() {
       tree = true;
     } else if (a == L"/pid" || a == L"/im") {
       if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1][0] == L'/')
-        return usage_error(L"Invalid syntax. Value expected for '" + args[i] + L"'.");
+        return bench::value_expected(args[i]);
       std::wstring value = args[++i];
       if (a == L"/pid" && value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return usage_error(L"Invalid argument/option - '" + value + L"'.");
+        return bench::usage_error(L"Invalid argument/option - '" + value + L"'.");
       targets.push_back({a == L"/pid", value});
     } else {
-      return usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
+      return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     }
   }
-  if (targets.empty()) return usage_error(L"Invalid syntax. Neither /FI nor /PID nor /IM were specified.");
+  if (targets.empty()) return bench::usage_error(L"Invalid syntax. Neither /FI nor /PID nor /IM were specified.");
 
   Killer killer(force, tree);
   for (const Target& t : targets) killer.kill(t);

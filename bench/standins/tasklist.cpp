@@ -47,11 +47,6 @@ struct Filter {
   std::wstring value;
 };
 
-int usage_error(const std::wstring& message) {
-  bench::err(L"ERROR: " + message + L"\r\nType \"TASKLIST /?\" for usage.\r\n");
-  return 1;
-}
-
 std::wstring kilobytes(SIZE_T bytes) {
   std::wstring digits = std::to_wstring(bytes / 1024);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, L",");
@@ -187,12 +182,12 @@ int main() {
     } else if (a == L"/nh") {
       no_header = true;
     } else if (a == L"/fo" || a == L"/fi") {
-      if (i + 1 >= args.size()) return usage_error(L"Invalid syntax. Value expected for '" + args[i] + L"'.");
+      if (i + 1 >= args.size()) return bench::value_expected(args[i]);
       std::wstring value = args[++i];
       if (a == L"/fo") {
         format = bench::lower(value);
         if (format != L"table" && format != L"list" && format != L"csv")
-          return usage_error(L"Invalid value '" + value + L"' has been specified for the '/FO' option.");
+          return bench::usage_error(L"Invalid value '" + value + L"' has been specified for the '/FO' option.");
         continue;
       }
       // "FIELD OP VALUE", VALUE being the rest of the text.
@@ -210,7 +205,7 @@ int main() {
       }
       filters.push_back({field, op == L"eq", value.substr(sp2 + 1)});
     } else {
-      return usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
+      return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     }
   }
   if (no_header && format == L"list") {

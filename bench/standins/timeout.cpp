@@ -10,11 +10,6 @@
 
 namespace {
 
-int usage_error(const std::wstring& message) {
-  bench::err(L"ERROR: " + message + L"\r\nType \"TIMEOUT /?\" for usage.\r\n");
-  return 1;
-}
-
 bool parse_seconds(const std::wstring& text, long* value) {
   wchar_t* end = nullptr;
   long v = std::wcstol(text.c_str(), &end, 10);
@@ -60,22 +55,22 @@ int main() {
     }
     std::wstring value;
     if (a == L"/t") {
-      if (i + 1 >= args.size()) return usage_error(L"Invalid syntax. Value expected for '/t'.");
+      if (i + 1 >= args.size()) return bench::value_expected(L"/t");
       value = args[++i];
     } else if (!a.empty() && a[0] == L'/') {
-      return usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
+      return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     } else {
       value = args[i];
     }
     if (have_seconds)
-      return usage_error(L"Invalid syntax. Default option is not allowed more than '1' time(s).");
+      return bench::usage_error(L"Invalid syntax. Default option is not allowed more than '1' time(s).");
     if (!parse_seconds(value, &seconds) || seconds < -1 || seconds > 99999) {
       bench::err(L"ERROR: Invalid value for timeout (/T) specified. Valid range is -1 to 99999.\r\n");
       return 1;
     }
     have_seconds = true;
   }
-  if (!have_seconds) return usage_error(L"Invalid syntax. Value expected for '/t'.");
+  if (!have_seconds) return bench::value_expected(L"/t");
 
   // Real wait: as requested, at most timeout.max_wait seconds.
   long wait = seconds;
