@@ -2,14 +2,19 @@
 from __future__ import annotations
 
 import os
+import threading
+import time
 import uuid
+from dataclasses import dataclass, field
 from pathlib import Path
 
 import pytest
 
-from conftest import BUILD
+from conftest import BUILD, ROOT
+from duvscript.assemble import assemble_lines
+from duvscript.model import expand, load
 from simbench.bench import Bench
-from simbench.machine import Kind, Machine
+from simbench.machine import Diff, Kind, Machine
 
 _bench = None
 
@@ -36,15 +41,6 @@ def new_machine(name: str, kind: Kind | None = None, seed=None) -> Machine:
 
 
 # --- runs ----------------------------------------------------------------------------
-import threading  # noqa: E402
-import time  # noqa: E402
-from dataclasses import dataclass, field  # noqa: E402
-
-from duvscript.assemble import assemble_lines  # noqa: E402
-from duvscript.model import expand, load  # noqa: E402
-from simbench.machine import Diff  # noqa: E402
-
-from conftest import ROOT  # noqa: E402
 
 # The sections that open and close a run: enough to observe the frame quickly.
 FRAME = ("01", "02", "03", "04", "05", "06", "07", "22", "23")

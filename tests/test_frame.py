@@ -3,6 +3,7 @@
 Most cases run the opening and closing sections only (they stand alone, as
 the script's sections do); the complete runs at the end take the real DUV.exe
 through every section and check what must hold after any run."""
+import shutil
 import time
 
 import pytest
@@ -68,8 +69,7 @@ def test_mode(arg, hob, env, countdown, zero_touch):
     if zero_touch:
         assert notepads == []
     else:
-        assert notepads == ["notepad.exe C:\\DUV\\DUV.txt", "notepad.exe  C:\\DUV\\Cleaned.txt"] or \
-            [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
+        assert [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
     if hob:
         assert r.machine.read("C:\\HOB\\Progs\\jump.bat") == "timeout /t 30 \r\ncall C:\\HOB\\HOB.exe \r\n"
         assert "hob" in [t for t, _ in r.journal]
@@ -159,7 +159,7 @@ def test_working_folder_blocked_by_a_file():
     r = run(m, "/s")
     assert m.read("C:\\DUV") == "the user's own file\r\n"
     assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
-    assert r.diff.changed == [] or all(not x.lower().startswith("c:\\duv") for x in r.diff.changed)
+    assert not any(x.lower().startswith("c:\\duv") for x in r.diff.changed)
     assert r.calls("explorer")[-1:] == ['"C:\\Windows\\explorer.exe"']      # the run went on to its end
     assert r.taskmgr == "0x0"
 
@@ -192,9 +192,7 @@ def test_end_of_log_and_report_layout(guard, user):
 def test_report_lists_nothing_under_a_missing_folder():
     m = new_machine("report-missing", Kind())
     for d in ("C:\\Windows\\tasks", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"):
-        import shutil
         shutil.rmtree(m.path(d), ignore_errors=True)
-    m.put("C:\\DUV-before\\decoy.txt")
     r = run(m, "/s")
     rep = r.report()
     tasks = rep[rep.index("Scheduled Tasks:") + 1]

@@ -7,7 +7,6 @@ import pytest
 
 from conftest import built
 from machines import bench, new_machine
-from simbench.wine import WINE
 
 PROBE_RUN = "C:\\probe\\runs.txt"
 ERROR = ("Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
@@ -75,9 +74,8 @@ def test_failed_name_check_waits_for_a_word(machine):
     """Empty lines do not end the wait; a word does (end of input does too, above)."""
     exe = built(bench().launcher(probe=True))
     machine.install_launcher(exe, "C:\\Tools\\Duv.exe")
-    p = subprocess.Popen([str(WINE), "C:\\windows\\system32\\cmd.exe", "/c", "Duv.exe"],
-                         env=machine._env(), cwd=machine.path("C:\\Tools"),
-                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    p = machine.start("C:\\windows\\system32\\cmd.exe", "/c", "Duv.exe", cwd="C:\\Tools",
+                      stdin=subprocess.PIPE)
     try:
         p.stdin.write(b"\r\n\r\n")
         p.stdin.flush()

@@ -1,5 +1,4 @@
 """The lint: each mistake a maintainer can make, reported with file and line."""
-from pathlib import Path
 
 import pytest
 

@@ -46,10 +46,6 @@ class RunResult:
     stderr: str
     seconds: float
 
-    @property
-    def console(self) -> str:
-        return self.stdout
-
 
 def _copy_tree(src: Path, dst: Path) -> None:
     def copy(s, d):
@@ -68,9 +64,9 @@ class Machine:
         self.prefix = self.root / "prefix"
         self.drive = self.prefix / "drive_c"
         meta = self.root / "machine.json"
-        self.kind = Kind(**json.loads(meta.read_text())["kind"]) if meta.exists() else Kind()
-        self.env: dict = json.loads(meta.read_text()).get("env", {}) if meta.exists() else {}
-        self._shell: subprocess.Popen | None = None
+        saved = json.loads(meta.read_text()) if meta.exists() else {}
+        self.kind = Kind(**saved.get("kind", {}))
+        self.env: dict = saved.get("env", {})
         self._background: list = []
 
     # --- making ---------------------------------------------------------------------
@@ -193,11 +189,12 @@ class Machine:
         p.mkdir(parents=True, exist_ok=True)
         return p
 
-    def start(self, *argv: str, env: dict | None = None, cwd: str = "C:\\") -> subprocess.Popen:
+    def start(self, *argv: str, env: dict | None = None, cwd: str = "C:\\",
+              stdin=subprocess.DEVNULL) -> subprocess.Popen:
         """Start a Windows program in the machine and return at once."""
         check_isolated(self.prefix)
         p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stdin=stdin, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
         self._background.append(p)
         return p
@@ -231,7 +228,7 @@ class Machine:
     def boot(self) -> None:
         """Bring the machine up as a user finds it: the shell running."""
         if self.kind.shell:
-            self._shell = self.start("C:\\windows\\explorer.exe")
+            self.start("C:\\windows\\explorer.exe")
             self.wait_for(lambda: "explorer" in self.journal_tools(), 90, "the shell to start")
 
     def stop(self) -> None:

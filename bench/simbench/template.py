@@ -12,9 +12,6 @@ from pathlib import Path
 from . import reg
 from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
 
-# Profile folders that a new Wine prefix links to the host's home.
-_LINKED = ("Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
-           "My Documents", "My Music", "My Pictures", "My Videos", "Templates")
 TEMPLATE_VERSION = "4"
 
 
@@ -32,12 +29,8 @@ def make_safe(prefix: Path) -> None:
     for entry in list(dos.iterdir()):
         if entry.name.lower() != "c:":
             entry.unlink()
-    for user in (prefix / "drive_c" / "users").iterdir():
-        for name in _LINKED:
-            p = user / name
-            if p.is_symlink():
-                p.unlink()
-                p.mkdir()
+    # A new prefix links the profile's Desktop, Documents and the like (and a
+    # few folders below AppData) to the host's home: each becomes a real folder.
     for root, dirs, files in os.walk(prefix / "drive_c"):
         for name in dirs + files:
             p = Path(root) / name

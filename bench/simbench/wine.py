@@ -2,6 +2,7 @@
 a kernel that runs 32-bit programs, which the build hosts may lack."""
 from __future__ import annotations
 
+import functools
 import os
 import re
 import subprocess
@@ -67,6 +68,7 @@ def wineserver(prefix: Path, *args: str) -> None:
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
+@functools.cache
 def host_runs_32bit() -> bool:
     try:
         r = subprocess.run([str(WINE32), "--version"], capture_output=True, timeout=20)
