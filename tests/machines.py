@@ -23,7 +23,7 @@ def bench() -> Bench:
     global _bench
     if _bench is None:
         _bench = Bench(BUILD)
-        if not (_bench.standins / "tasklist.exe").exists():
+        if not all((d / "tasklist.exe").exists() for d in _bench.standins.values()):
             pytest.fail("the bench build is missing: run ./dev build")
     return _bench
 
@@ -106,7 +106,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
         m.put("C:\\DUV.bat", script(sections))
-        argv, cwd = ["C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV.bat", arg], "C:\\"
+        argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
     observed: dict = {}
     watcher = None
     if during:

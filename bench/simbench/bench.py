@@ -1,4 +1,4 @@
-"""The bench: built launchers and stand-ins, the template, and machines made from it."""
+"""The bench: built launchers and stand-ins, the templates, and machines made from them."""
 from __future__ import annotations
 
 from pathlib import Path
@@ -11,14 +11,24 @@ from .wine import host_runs_32bit
 class Bench:
     def __init__(self, build: Path):
         self.build = Path(build).resolve()
-        self.standins = self.build / "bench" / "standins"
-        self.template_dir = self.build / "bench" / "template"
-        self._template: Path | None = None
+        self.standins = {64: self.build / "bench" / "standins", 32: self.build / "bench32" / "standins"}
+        self.interpreter = self.build / "interpreter"
+        self._templates: dict[str, tuple[Path, dict]] = {}
 
-    def template(self, log=print) -> Path:
-        if self._template is None:
-            self._template = ensure_template(self.template_dir, self.standins, log=log)
-        return self._template
+    def template_dir(self, arch: str = "win64") -> Path:
+        return self.build / "bench" / f"template-{arch}"
+
+    def template(self, arch: str = "win64", log=print) -> tuple[Path, dict]:
+        """The template prefix of `arch` and what it holds."""
+        if arch not in self._templates:
+            self._templates[arch] = ensure_template(self.template_dir(arch), arch, self.standins,
+                                                    self.interpreter, log=log)
+        return self._templates[arch]
+
+    def arch_for(self, kind: Kind) -> str:
+        """A 32-bit Windows is its own template where the host runs 32-bit programs;
+        otherwise the 64-bit machine imitates it through its environment."""
+        return "win32" if kind.bits == 32 and host_runs_32bit() else "win64"
 
     def launcher(self, probe: bool = False) -> Path:
         """DUV.exe as users get it where the host runs 32-bit programs; otherwise
@@ -30,7 +40,9 @@ class Bench:
         return self.build / "bench" / target / "DUV.exe"
 
     def machine(self, root: Path, kind: Kind | None = None, seed=None) -> Machine:
-        m = Machine.create(root, self.template(), kind)
+        kind = kind or Kind()
+        prefix, meta = self.template(self.arch_for(kind))
+        m = Machine.create(root, prefix, kind, meta)
         if seed:
             seed(m)
         return m

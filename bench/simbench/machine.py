@@ -11,7 +11,7 @@ from dataclasses import asdict, dataclass, field
 from pathlib import Path, PureWindowsPath
 
 from . import reg
-from .wine import WINE, check_isolated, env_for, wineserver
+from .wine import check_isolated, env_for, loader, wineserver
 
 # Windows versions as Wine names them; "xp" is a system the script does not know.
 VERSIONS = {"vista": "vista", "7": "win7", "8": "win8", "8.1": "win81", "10": "win10",
@@ -34,6 +34,7 @@ class Kind:
     hob_progs: bool = True          # ... with its folder C:\HOB\Progs
     shell: bool = True              # a running shell when the run starts
     user: str = "root"              # the running user's profile folder (Wine's user)
+    interpreter: str = "wine10"     # "wine8": Wine's own cmd, to show a divergence on purpose
 
     def label(self) -> str:
         return f"win{self.version}-{self.bits}{'-safe' if self.safe_mode else ''}"
@@ -67,11 +68,17 @@ class Machine:
         saved = json.loads(meta.read_text()) if meta.exists() else {}
         self.kind = Kind(**saved.get("kind", {}))
         self.env: dict = saved.get("env", {})
+        # What the template holds: its architecture, whether it has the 32-bit
+        # half, which interpreter.
+        self.template: dict = saved.get("template", {"arch": "win64", "wow64": False,
+                                                     "interpreter": "wine8"})
+        self.loader = loader(self.template["arch"])
         self._background: list = []
 
     # --- making ---------------------------------------------------------------------
     @classmethod
-    def create(cls, root: Path, template: Path, kind: Kind | None = None) -> "Machine":
+    def create(cls, root: Path, template: Path, kind: Kind | None = None,
+               meta: dict | None = None) -> "Machine":
         root = Path(root)
         kind = kind or Kind()
         if root.exists():
@@ -81,6 +88,9 @@ class Machine:
         _copy_tree(template, root / "prefix")
         m = cls(root)
         m.kind = kind
+        if meta:
+            m.template = {k: meta[k] for k in ("arch", "wow64", "interpreter")}
+            m.loader = loader(m.template["arch"])
         m._apply_kind()
         m._save()
         check_isolated(m.prefix)
@@ -88,7 +98,27 @@ class Machine:
 
     def _save(self) -> None:
         (self.root / "machine.json").write_text(json.dumps(
-            {"kind": asdict(self.kind), "env": self.env}, indent=1))
+            {"kind": asdict(self.kind), "env": self.env, "template": self.template}, indent=1))
+
+    # --- what the machine is -------------------------------------------------------
+    @property
+    def real_32bit_view(self) -> bool:
+        """Whether a 32-bit program here sees what it sees on that Windows: the
+        32-bit half of a 64-bit Windows, or a 32-bit Windows of its own."""
+        return self.template["wow64"] or self.template["arch"] == "win32"
+
+    @property
+    def cmd(self) -> str:
+        """The interpreter that the 32-bit launcher gets, as the bench starts it:
+        on a 64-bit Windows the 32-bit one in SysWOW64."""
+        if self.template["wow64"] and self.kind.bits == 64:
+            return "C:\\windows\\syswow64\\cmd.exe"
+        return "C:\\windows\\system32\\cmd.exe"
+
+    @property
+    def interpreter(self) -> str:
+        """Which command interpreter runs the script: "wine10" or "wine8"."""
+        return "wine8" if self.kind.interpreter == "wine8" else self.template["interpreter"]
 
     def _apply_kind(self) -> None:
         k = self.kind
@@ -101,17 +131,22 @@ class Machine:
                 shutil.copytree(src, dst, symlinks=True)
             self.env.update({"USER": k.user, "LOGNAME": k.user})
         reg.append(self.prefix / "user.reg", "Software\\Wine", {"Version": VERSIONS[k.version]})
-        # The launcher is a 32-bit program, so its interpreter sees x86, and on
-        # 64-bit Windows also PROCESSOR_ARCHITEW6432. Wine sets these from its own
-        # (64-bit) build; values from the machine's registry environment win.
-        arch = {"PROCESSOR_ARCHITECTURE": "x86"}
-        if k.bits == 64:
-            arch["PROCESSOR_ARCHITEW6432"] = "AMD64"
-        else:
-            # A 32-bit Windows has one program folder.
-            p = self.drive / "Program Files (x86)"
-            if p.exists():
-                shutil.rmtree(p)
+        if k.interpreter == "wine8":
+            reg.append(self.prefix / "user.reg", "Software\\Wine\\DllOverrides", {"cmd.exe": "builtin"})
+        arch = {}
+        if self.template["arch"] == "win64" and not (self.template["wow64"] and k.bits == 64):
+            # No 32-bit program can run here (expected divergence): the launcher's
+            # interpreter is a 64-bit one. What a 32-bit program's interpreter sees
+            # (x86, and on 64-bit Windows PROCESSOR_ARCHITEW6432) comes from the
+            # machine's registry environment, whose values win over Wine's own.
+            arch = {"PROCESSOR_ARCHITECTURE": "x86"}
+            if k.bits == 64:
+                arch["PROCESSOR_ARCHITEW6432"] = "AMD64"
+            else:
+                # A 32-bit Windows has one program folder.
+                p = self.drive / "Program Files (x86)"
+                if p.exists():
+                    shutil.rmtree(p)
         # Windows keeps the user's temporary folder in local application data.
         temp = f"C:\\users\\{k.user}\\AppData\\Local\\Temp"
         self.path(temp).mkdir(parents=True, exist_ok=True)
@@ -193,7 +228,7 @@ class Machine:
               stdin=subprocess.DEVNULL) -> subprocess.Popen:
         """Start a Windows program in the machine and return at once."""
         check_isolated(self.prefix)
-        p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
+        p = subprocess.Popen([str(self.loader), *argv], env=self._env(env), cwd=self._cwd(cwd),
                              stdin=stdin, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
         self._background.append(p)
@@ -211,7 +246,7 @@ class Machine:
             if data is not None:
                 inp.write(data)
                 inp.seek(0)
-            p = subprocess.Popen([str(WINE), *argv], env=self._env(env), cwd=self._cwd(cwd),
+            p = subprocess.Popen([str(self.loader), *argv], env=self._env(env), cwd=self._cwd(cwd),
                                  stdin=inp if data is not None else subprocess.DEVNULL,
                                  stdout=out, stderr=err, start_new_session=True)
             try:

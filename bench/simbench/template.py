@@ -1,26 +1,40 @@
-"""The template machine: made once with wineboot, then copied for every machine."""
+"""Template machines: made once with wineboot, then copied for every machine.
+
+Two templates, as Windows comes:
+- `win64`: a 64-bit Windows with its 32-bit half (SysWOW64, Sysnative, the
+  registry's 32-bit view) where the host runs 32-bit programs; the shipping
+  DUV.exe runs there as the 32-bit program it is.
+- `win32`: a 32-bit Windows (one system folder, no redirection), made only
+  where the host runs 32-bit programs.
+
+A template records what it holds in `meta.json` (its architecture, whether it
+has the 32-bit half, which interpreter) and is made anew whenever that, the
+stand-ins or the interpreter differ from what the host can give now: a
+template made before the host could run 32-bit programs is never used half-built.
+"""
 from __future__ import annotations
 
 import fcntl
 import hashlib
+import json
 import os
 import shutil
 import subprocess
 import time
 from pathlib import Path
 
-from . import reg
-from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
+from . import interpreter, reg
+from .wine import STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
 
-TEMPLATE_VERSION = "4"
+TEMPLATE_VERSION = "5"
+
+# Where Windows keeps each stand-in. On a 64-bit Windows `bcdedit` exists only in
+# the 64-bit system folder: a 32-bit program does not find it in System32.
+ONLY_64BIT = {"bcdedit"}
 
 
-def _stamp(standins: Path) -> str:
-    h = hashlib.sha256(TEMPLATE_VERSION.encode())
-    for exe in sorted(standins.glob("*.exe")):
-        h.update(exe.name.encode())
-        h.update(exe.read_bytes())
-    return h.hexdigest()
+class HalfBuilt(RuntimeError):
+    pass
 
 
 def make_safe(prefix: Path) -> None:
@@ -39,60 +53,101 @@ def make_safe(prefix: Path) -> None:
                 p.mkdir()
 
 
-def ensure_template(where: Path, standins: Path, log=print) -> Path:
-    """The template prefix under `where`, made or remade when the stand-ins change.
-    Several test processes may ask at once: one makes it, the others wait."""
+def wanted(arch: str, standins: dict[int, Path], cmd: Path) -> dict:
+    """What a template of `arch` must hold on this host now."""
+    wow64 = arch == "win64" and host_runs_32bit()
+    halves = [64, 32] if wow64 else ([32] if arch == "win32" else [64])
+    h = hashlib.sha256(TEMPLATE_VERSION.encode())
+    h.update(Path(__file__).read_bytes())        # a change in how templates are made
+    for bits in halves:
+        for exe in sorted(standins[bits].glob("*.exe")):
+            h.update(f"{bits}/{exe.name}".encode())
+            h.update(exe.read_bytes())
+    for half in ("x86_64", "i386"):
+        f = cmd / half / "cmd.exe"
+        h.update(f.read_bytes() if f.exists() else b"-")
+    return {"arch": arch, "wow64": wow64, "halves": halves,
+            "interpreter": "wine10" if interpreter.have(cmd) else "wine8",
+            "stamp": h.hexdigest()}
+
+
+def ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Path, log=print) -> tuple[Path, dict]:
+    """The template prefix of `arch` under `where`, made or remade when what it
+    should hold changed. Several test processes may ask at once: one makes it,
+    the others wait."""
     where = Path(where).resolve()
     where.parent.mkdir(parents=True, exist_ok=True)
     with open(where.parent / (where.name + ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        return _ensure_template(where, standins, log)
+        return _ensure_template(where, arch, standins, cmd, log)
 
 
-def _ensure_template(where: Path, standins: Path, log) -> Path:
+def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Path, log) -> tuple[Path, dict]:
+    if arch == "win32" and not host_runs_32bit():
+        raise RuntimeError("a 32-bit Windows needs a host that runs 32-bit programs")
     prefix = where / "prefix"
-    stamp = where / "stamp"
-    want = _stamp(standins)
-    if stamp.exists() and stamp.read_text() == want and prefix.exists():
-        return prefix
+    meta_file = where / "meta.json"
+    want = wanted(arch, standins, cmd)
+    if meta_file.exists() and prefix.exists():
+        if json.loads(meta_file.read_text()) == want:
+            return prefix, want
     if where.exists():
         wineserver(prefix, "-k")
         shutil.rmtree(where)
     where.mkdir(parents=True)
     t0 = time.monotonic()
-    env = env_for(prefix)
+    env = env_for(prefix, {"WINEARCH": "win32" if arch == "win32" else "win64"})
     # wineboot starts nothing of the host's, but the links it makes are removed
-    # before any other program runs in the prefix.
-    # Its exit code is no guide (it reports the missing 32-bit half of the
-    # prefix on hosts without 32-bit support); the prefix's files are.
+    # before any other program runs in the prefix. Its exit code is no guide;
+    # the prefix's files are.
+    drive = prefix / "drive_c"
+    needed = [drive / "windows" / "system32" / "cmd.exe"]
+    if want["wow64"]:
+        needed += [drive / "windows" / "syswow64" / "cmd.exe", drive / "windows" / "syswow64" / "kernel32.dll"]
     for _ in range(2):
-        subprocess.run([str(WINE), "wineboot", "-i"], env=env, cwd=where,
+        subprocess.run([str(loader(arch)), "wineboot", "-i"], env=env, cwd=where,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         wineserver(prefix, "-w")
-        if (prefix / "system.reg").exists() and (prefix / "drive_c" / "windows" / "system32" / "cmd.exe").exists():
+        if (prefix / "system.reg").exists() and all(p.exists() for p in needed):
             break
     else:
-        raise RuntimeError(f"wineboot could not make {prefix}")
+        raise HalfBuilt(f"wineboot could not make {prefix}: missing "
+                        + ", ".join(str(p) for p in needed if not p.exists()))
     make_safe(prefix)
     check_isolated(prefix)
 
-    drive = prefix / "drive_c"
-    system32 = drive / "windows" / "system32"
-    for name in STANDIN_OVERRIDES:
-        exe = standins / f"{name}.exe"
-        if not exe.exists():
-            raise FileNotFoundError(f"stand-in {exe} is missing; build the bench first")
-        shutil.copy2(exe, system32 / exe.name)
-    # The shell lives in the Windows folder itself.
-    shutil.copy2(standins / "explorer.exe", drive / "windows" / "explorer.exe")
-    shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")
-    shutil.copy2(standins / "powershell.exe",
-                 system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
+    windows = drive / "windows"
+    folders = {64: windows / "system32", 32: windows / "syswow64"} if want["wow64"] else \
+        {want["halves"][0]: windows / "system32"}
+    for bits, folder in folders.items():
+        for name in STANDIN_OVERRIDES:
+            target = folder / f"{name}.exe"
+            if name in ONLY_64BIT and folder.name == "syswow64":
+                target.unlink(missing_ok=True)       # Wine keeps one in both halves
+                continue
+            exe = standins[bits] / f"{name}.exe"
+            if not exe.exists():
+                raise FileNotFoundError(f"stand-in {exe} is missing; build the bench first")
+            shutil.copy2(exe, target)
+        ps = folder / "WindowsPowerShell" / "v1.0"
+        ps.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(standins[bits] / "powershell.exe", ps / "powershell.exe")
+    # The shell and the Windows folder's own programs are of the system's own width.
+    native = standins[max(want["halves"])]
+    shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
+    shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
     for name in ("sleeper", "recorder"):
-        shutil.copy2(standins / f"{name}.exe", drive / "windows" / f"simbench-{name}.exe")
-    reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides",
-               {f"{n}.exe": "native" for n in STANDIN_OVERRIDES})
+        shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
+    overrides = {f"{n}.exe": "native" for n in STANDIN_OVERRIDES}
+    if want["interpreter"] == "wine10":
+        src = {"system32": "x86_64" if arch == "win64" else "i386", "syswow64": "i386"}
+        for folder_name, half in src.items():
+            if (windows / folder_name / "cmd.exe").exists() and (folder_name == "system32" or want["wow64"]):
+                interpreter.native_copy(cmd / half / "cmd.exe", windows / folder_name / "cmd.exe")
+        overrides["cmd.exe"] = "native"
+    reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", overrides)
     (drive / "SimBench").mkdir(exist_ok=True)
-    stamp.write_text(want)
-    log(f"template machine made in {time.monotonic() - t0:.1f} s: {prefix}")
-    return prefix
+    meta_file.write_text(json.dumps(want, indent=1))
+    log(f"template machine {arch}{' with its 32-bit half' if want['wow64'] else ''}, "
+        f"{want['interpreter']} interpreter, made in {time.monotonic() - t0:.1f} s: {prefix}")
+    return prefix, want

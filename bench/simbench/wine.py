@@ -1,5 +1,7 @@
-"""How the bench calls Wine. Only the 64-bit loader is used: the 32-bit one needs
-a kernel that runs 32-bit programs, which the build hosts may lack."""
+"""How the bench calls Wine. A 64-bit machine is started through the 64-bit
+loader, which hands 32-bit programs to the 32-bit one; a 32-bit machine through
+the 32-bit loader. The 32-bit loader needs a host that runs 32-bit programs
+(natively, or through qemu-user-static registered by `./dev setup`)."""
 from __future__ import annotations
 
 import functools
@@ -10,7 +12,11 @@ from pathlib import Path
 
 WINE = Path(os.environ.get("SIMBENCH_WINE", "/usr/lib/wine/wine64"))
 WINESERVER = Path(os.environ.get("SIMBENCH_WINESERVER", "/usr/lib/wine/wineserver"))
-WINE32 = Path("/usr/lib/wine/wine")
+WINE32 = Path(os.environ.get("SIMBENCH_WINE32", "/usr/lib/wine/wine"))
+
+
+def loader(arch: str) -> Path:
+    return WINE32 if arch == "win32" else WINE
 
 # Built-in programs that our stand-ins replace; Wine must load ours instead.
 # The shell is not among them: Wine runs its own explorer.exe for its desktop, and
@@ -70,6 +76,8 @@ def wineserver(prefix: Path, *args: str) -> None:
 
 @functools.cache
 def host_runs_32bit() -> bool:
+    if os.environ.get("SIMBENCH_ONLY64"):      # a 64-bit-only bench, as on hosts without 32-bit
+        return False
     try:
         r = subprocess.run([str(WINE32), "--version"], capture_output=True, timeout=20)
         return r.returncode == 0
