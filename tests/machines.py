@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 import os
+import re
 import threading
 import time
 import uuid
@@ -10,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BUILD, ROOT
+from conftest import BUILD, LANE, ROOT
 from duvscript.assemble import assemble_lines
 from duvscript.model import expand, load
 from simbench.bench import Bench
@@ -44,6 +45,7 @@ def new_machine(name: str, kind: Kind | None = None, seed=None) -> Machine:
 
 # The sections that open and close a run: enough to observe the frame quickly.
 FRAME = ("01", "02", "03", "04", "05", "06", "07", "22", "23")
+PIPE_FILE = re.compile(r"\\CMD[0-9a-f]{1,8}\.tmp$", re.I)
 TASKMGR_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
 
 
@@ -65,6 +67,7 @@ class Run:
     taskmgr: str | None                   # DisableTaskMgr after the run
     processes: list = field(default_factory=list)
     observed: dict = field(default_factory=dict)   # what a test looked at during the run
+    pipe_files: list = field(default_factory=list)  # files the interpreter's pipes left
 
     def log(self) -> list[str]:
         return self.text("C:\\DUV\\DUV.txt")
@@ -85,15 +88,19 @@ class Run:
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
-        settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900) -> Run:
+        settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
+        exe: Path | None = None) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
 
-    `launcher` may be the C: path to install DUV.exe as (another file name, say).
+    `launcher` may be the C: path to install DUV.exe as (another file name, say);
+    `exe` another build of it than the one users get.
 
     `during(machine, observed)` runs alongside the script, for a test that looks
     at the machine while the run waits (Notepad, for one). `settle` names tools
     that programs started at the end of the run must have recorded before the
     machine is examined."""
+    if m.real_32bit_view:
+        LANE["32"] = True
     opts = {"timeout__max_wait": 0, "notepad__close_after": 120}
     opts.update(settings or {})
     m.settings(**opts)
@@ -101,7 +108,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         m.boot()
     before = m.snapshot()
     if launcher:
-        win = m.install_launcher(bench().launcher(), launcher if isinstance(launcher, str) else None)
+        win = m.install_launcher(exe or bench().launcher(), launcher if isinstance(launcher, str) else None)
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
@@ -126,7 +133,13 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
     procs = m.processes()
     m.stop()
     after = m.snapshot()
-    return Run(m, r.stdout, r.returncode, journal, Diff.of(before, after), taskmgr, procs, observed)
+    diff = Diff.of(before, after)
+    # Expected divergence (Wine 10's cmd): a pipe goes through a file CMDxxxx.tmp in
+    # %TEMP%, which stays; Windows pipes leave nothing. Kept apart, never hidden:
+    # test_bench_view holds the divergence itself.
+    pipes = [x for x in diff.added if PIPE_FILE.search(x)]
+    diff.added = [x for x in diff.added if x not in pipes]
+    return Run(m, r.stdout, r.returncode, journal, diff, taskmgr, procs, observed, pipes)
 
 
 def root_entries(diff: Diff, kind: str = "added") -> list[str]:

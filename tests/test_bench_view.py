@@ -94,3 +94,16 @@ def test_wine8_interpreter_on_purpose():
     m, facts = interpreter_facts("wine8")
     assert m.interpreter == "wine8"
     assert facts == WINDOWS
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine 10's cmd): a pipe goes through a file CMDxxxx.tmp in "
+    "%TEMP% that stays after the command; Windows pipes leave no file (tests keep such "
+    "files apart as Run.pipe_files)"))
+def test_a_pipe_leaves_no_file():
+    m = new_machine("pipe", Kind())
+    temp = m.path(f"C:\\users\\{m.kind.user}\\AppData\\Local\\Temp")
+    before = set(p.name for p in temp.iterdir())
+    m.run(m.cmd, "/c", "ver | C:\\Windows\\System32\\find.exe \"Windows\" >nul", timeout=120)
+    m.stop()
+    assert set(p.name for p in temp.iterdir()) == before

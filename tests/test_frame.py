@@ -95,7 +95,8 @@ def test_interactive_run_waits_for_the_main_log():
     assert r.observed["taskmgr"] == "0x1"           # the lock is really in force
     assert r.observed["undo file"]
     tail = [(t, c.strip().split()[-1]) for t, c in r.journal[len(waiting):] if t in ("notepad", "explorer")]
-    assert tail == [("notepad", "C:\\DUV\\Cleaned.txt"), ("explorer", '"C:\\Windows\\explorer.exe"')]
+    # (the shell's path as Wine's start hands it on: the folder's own letter case)
+    assert [(t, c.lower()) for t, c in tail] == [("notepad", "c:\\duv\\cleaned.txt"), ("explorer", '"c:\\windows\\explorer.exe"')]
     assert r.taskmgr == "0x0"
 
 

@@ -23,6 +23,7 @@ GOOD_END = "exit\n"
     ({"01.cmd": "echo " + "x" * 8200 + "\n" + GOOD_END}, {}, "01.cmd:1: line of 8205 characters"),
     ({"01.cmd": "echo \u0100\n" + GOOD_END}, {}, "01.cmd:1: character"),
     ({"01.cmd": "echo done\n"}, {}, "01.cmd:1: the script's last line must be 'exit'"),
+    ({"01.cmd": "c:\ncd /\n" + GOOD_END}, {}, "01.cmd:2: 'cd /' is read as an option"),
     # catalogues
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\nFoo\nbar\nfOO\n"}, "c.txt:4: duplicate of line 2 'Foo'"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [sorted]\nalpha\nGamma\nbeta\n"}, "c.txt:4: out of order in sorted seam 's': 'beta' belongs before 'Gamma'"),

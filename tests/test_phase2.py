@@ -176,7 +176,9 @@ def test_every_unprotected_process_is_ended():
     for path, survives in OTHERS:
         assert (path.rsplit("\\", 1)[1].lower() in images) == survives, path
     assert images.count("svchost.exe") == 2 and "services.exe" in images
-    for wine_own in ("winedevice.exe", "plugplay.exe", "rpcss.exe"):
+    # (Wine starts its rpcss.exe again whenever a program asks for COM, as the
+    # shell's start at the end does; Windows' runs in a protected svchost.exe.)
+    for wine_own in ("winedevice.exe", "plugplay.exe"):
         assert wine_own not in images
     ended = kill_reports(block(r.log(), "Killing all other running processes..."))
     assert ended.count("Helper.exe") == 2 and "wmiprvse.exe" in ended and "Keeper.exe" in ended
@@ -207,10 +209,9 @@ SYSNATIVE = "C:\\Windows\\Sysnative"
 #   tmp    every .tmp file in the folder and below it
 FOLDERS = [
     ("tasks", "C:\\Windows\\Tasks", "files"),
-    # expected divergence (Wine, no 32-bit programs): the bench's interpreter is
-    # 64-bit and has no Sysnative, so this step takes System32\Tasks itself, the
-    # 64-bit folder; on 64-bit Windows the launcher's 32-bit interpreter reaches
-    # the same folder through the alias Sysnative (case sysnative-alias).
+    # The real (64-bit) task folder. On 64-bit Windows the launcher's 32-bit
+    # interpreter reaches it through the alias Sysnative; on 32-bit Windows
+    # System32 is the real one.
     ("definitions", "C:\\Windows\\System32\\Tasks", "files"),
     # The task tool deletes every task; the bench's deletes every definition file.
     ("scheduler", "C:\\Windows\\System32\\Tasks", "tree"),
@@ -229,16 +230,20 @@ HEADING = "Cleaning out temp folders...Log located at C:\\DUV\\Cleaned.txt"
 GUARD_WARNING = "WARNING!! Hidden icons detected, please run Unhide!"
 
 
-def folders(user, temp=None, sysnative=False):
-    """{key: (folder, how)} of one machine: its user, %temp%, and whether the
-    32-bit interpreter's view (the alias Sysnative) is there."""
-    out = {}
-    for key, folder, how in FOLDERS:
-        folder = folder.format(user=user, temp=temp or TEMP.format(user=user))
-        if key == "definitions" and sysnative:
-            folder = SYSNATIVE + "\\Tasks"
-        out[key] = (folder, how)
-    return out
+def folders(user, temp=None):
+    """{key: (folder, how)} of one machine: its user and %temp%."""
+    return {key: (folder.format(user=user, temp=temp or TEMP.format(user=user)), how)
+            for key, folder, how in FOLDERS}
+
+
+def as_seen(m, folder):
+    """A folder as the script's interpreter names it: the 32-bit interpreter on a
+    64-bit Windows reaches the 64-bit System32 as Sysnative. (Expected divergence
+    on a host without 32-bit programs: the interpreter is 64-bit, has no
+    Sysnative and takes System32 itself, the same folder.)"""
+    if m.kind.bits == 64 and m.real_32bit_view and folder.lower().startswith("c:\\windows\\system32\\"):
+        return SYSNATIVE + folder[len("C:\\Windows\\System32"):]
+    return folder
 
 
 def taken(before, folder, how):
@@ -271,8 +276,9 @@ def seed_folders(m, where, missing=(), as_file=(), guard=False):
 
 # Each case: the running user, folders missing (or a file in place of one),
 # %temp% set to another path (in the user's registry environment, where Wine
-# takes it from), the guard entry smtpm in the temporary folder, and the alias
-# Sysnative. Every folder there is seeded alike, and what the run removed must be
+# takes it from), the guard entry smtpm in the temporary folder, and whether the
+# machine is a 64-bit Windows (its task folder reached through Sysnative) or a
+# 32-bit one. Every folder there is seeded alike, and what the run removed must be
 # exactly what the steps of the folders there take. A step whose folder is not
 # there must act on no other folder; the folder that would be current instead
 # holds what that step would take:
@@ -289,28 +295,20 @@ ALL_MISSING = ("tasks", "definitions", "scheduler", "startup", "all-startup", "c
                "temp", "windows-temp")
 
 
-@pytest.mark.parametrize("user, missing, as_file, temp, guard, sysnative", [
-    pytest.param("root", (), (), None, False, False, id="all-there"),
-    pytest.param("A B & (C)", (), (), None, False, False, id="profile-with-blank-amp-parens"),
-    pytest.param("root", ("cache",), (), None, False, False, id="no-cache-folder"),
-    pytest.param("root", ("temp",), (), "C:\\No Such Temp", False, False, id="temp-not-there"),
-    pytest.param("root", (), (), "C:\\Scratch & Temp (2)", False, False, id="temp-elsewhere"),
-    pytest.param("root", ("windows-temp",), (), None, True, False, id="no-windows-temp-guarded"),
-    pytest.param("root", ALL_MISSING, (), "C:\\No Such Temp", False, False, id="nothing-there"),
-    # A plain folder with a cmd.exe in it stands in for the alias that a 32-bit
-    # interpreter sees on 64-bit Windows: the step takes it instead of System32.
-    pytest.param("root", (), (), None, False, True, id="sysnative-alias"),
-    pytest.param("root", (), ("cache",), None, False, False, id="file-in-place-of-cache-folder",
-                 marks=pytest.mark.xfail(strict=True, reason=(
-                     "expected divergence (Wine): `if exist NAME\\` holds for a file NAME, and `&&` "
-                     "runs its right side after the failed cd, so the step acts on the folder "
-                     "left current (the all-users Startup folder); on Windows both tests fail"))),
+@pytest.mark.parametrize("user, missing, as_file, temp, guard, bits", [
+    pytest.param("root", (), (), None, False, 64, id="all-there"),
+    pytest.param("A B & (C)", (), (), None, False, 64, id="profile-with-blank-amp-parens"),
+    pytest.param("root", ("cache",), (), None, False, 64, id="no-cache-folder"),
+    pytest.param("root", ("temp",), (), "C:\\No Such Temp", False, 64, id="temp-not-there"),
+    pytest.param("root", (), (), "C:\\Scratch & Temp (2)", False, 64, id="temp-elsewhere"),
+    pytest.param("root", ("windows-temp",), (), None, True, 64, id="no-windows-temp-guarded"),
+    pytest.param("root", ALL_MISSING, (), "C:\\No Such Temp", False, 64, id="nothing-there"),
+    pytest.param("root", (), (), None, False, 32, id="32-bit-windows"),
+    pytest.param("root", (), ("cache",), None, False, 64, id="file-in-place-of-cache-folder"),
 ])
-def test_folder_steps(user, missing, as_file, temp, guard, sysnative):
-    m = new_machine("folders", Kind(user=user))
-    where = folders(user, temp, sysnative)
-    if sysnative:
-        m.put(SYSNATIVE + "\\cmd.exe", b"MZ")
+def test_folder_steps(user, missing, as_file, temp, guard, bits):
+    m = new_machine("folders", Kind(user=user, bits=bits))
+    where = folders(user, temp)
     seed_folders(m, where, missing, as_file, guard)
     for c in CANARIES:
         m.put(c.format(user=user), CANARY)
@@ -341,7 +339,7 @@ def test_folder_steps(user, missing, as_file, temp, guard, sysnative):
     if not missing and not as_file:             # ownership taken where the step takes it
         owned = [l.lower() for l in console(r) if l.startswith("SUCCESS: The file (or folder): ")]
         for key in ("tasks", "definitions", "startup", "all-startup", "cache"):
-            assert any(f'"{where[key][0].lower()}\\' in l for l in owned), key
+            assert any(f'"{as_seen(m, where[key][0]).lower()}\\' in l for l in owned), key
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)

@@ -224,11 +224,32 @@ class Machine:
         p.mkdir(parents=True, exist_ok=True)
         return p
 
+    def _loader_for(self, program: str) -> tuple[str, dict]:
+        """The Wine loader for a program, and what it needs in its environment: a
+        32-bit program of a 64-bit machine goes to the 32-bit loader itself, so
+        that nothing stands between it and the bench (the 64-bit loader would hand
+        it over through a start.exe of its own, which the script's sweep over all
+        processes then ends). Started so, Wine gives it the variables of a 32-bit
+        program on 64-bit Windows (PROCESSOR_ARCHITECTURE=x86 with
+        PROCESSOR_ARCHITEW6432) when the host's environment names x86."""
+        if self.template["wow64"] and ":" in program:
+            p = self.path(program)
+            try:
+                with open(p, "rb") as f:
+                    head = f.read(4096)
+                pe = int.from_bytes(head[0x3c:0x40], "little")
+                if head[pe:pe + 4] == b"PE\0\0" and head[pe + 4:pe + 6] == b"\x4c\x01":
+                    return str(loader("win32")), {"PROCESSOR_ARCHITECTURE": "x86"}
+            except OSError:
+                pass
+        return str(self.loader), {}
+
     def start(self, *argv: str, env: dict | None = None, cwd: str = "C:\\",
               stdin=subprocess.DEVNULL) -> subprocess.Popen:
         """Start a Windows program in the machine and return at once."""
         check_isolated(self.prefix)
-        p = subprocess.Popen([str(self.loader), *argv], env=self._env(env), cwd=self._cwd(cwd),
+        wine, arch = self._loader_for(argv[0])
+        p = subprocess.Popen([wine, *argv], env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
                              stdin=stdin, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
         self._background.append(p)
@@ -246,7 +267,8 @@ class Machine:
             if data is not None:
                 inp.write(data)
                 inp.seek(0)
-            p = subprocess.Popen([str(self.loader), *argv], env=self._env(env), cwd=self._cwd(cwd),
+            wine, arch = self._loader_for(argv[0])
+            p = subprocess.Popen([wine, *argv], env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
                                  stdin=inp if data is not None else subprocess.DEVNULL,
                                  stdout=out, stderr=err, start_new_session=True)
             try:

@@ -1,7 +1,7 @@
 // schtasks: deletes scheduled tasks, the one operation the cleaner needs.
 //   schtasks /delete /tn NAME [/f]
 // Options in any case. A task is its definition file below the task folder
-// C:\Windows\System32\Tasks; NAME is its path there ("\Folder\Task", the
+// C:\Windows\System32\Tasks (the 64-bit one on 64-bit Windows); NAME is its path there ("\Folder\Task", the
 // leading backslash optional), or '*' for every task in every folder (the
 // folders stay). Without /f it asks for Y/N on standard input first. One
 // SUCCESS line per deleted task. Exit code 0; 1 when the task does not
@@ -11,10 +11,19 @@
 
 namespace {
 
+// The task service keeps the definitions in the 64-bit system folder of a
+// 64-bit Windows whatever the width of the program that asks, so a 32-bit
+// schtasks reaches them through Sysnative.
 std::wstring task_folder() {
-  wchar_t system[MAX_PATH];
-  UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  return std::wstring(system, n) + L"\\Tasks";
+  wchar_t folder[MAX_PATH];
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  if (wow64) {
+    UINT n = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, n) + L"\\Sysnative\\Tasks";
+  }
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder, n) + L"\\Tasks";
 }
 
 bool delete_task(const std::wstring& root, const std::wstring& name) {

@@ -2,10 +2,12 @@
 @@# names it in full, so that nothing lands in the root of C: when it could not
 @@# be made (a file called C:\DUV, say); such a file is left alone.
 c:
-cd /
+cd \
 @@# Only a folder is removed; a file called C:\DUV is the user's and stays.
+@@# (The name stands unquoted: it has no blank, and some interpreters give no
+@@# attributes for a quoted one.)
 set _DuvAttr=-
-for %%d in ("C:\DUV") do if exist %%d set _DuvAttr=%%~ad
+for %%d in (C:\DUV) do if exist %%d set _DuvAttr=%%~ad
 if "%_DuvAttr:~0,1%" == "d" (rd C:\DUV /s /q)
 mkdir DUV
 cd DUV

@@ -69,7 +69,7 @@ goto whereNext
 )
 @@# The root of the current drive (C:) is always there.
 if %x% EQU 3 (
-cd /
+cd \
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 5

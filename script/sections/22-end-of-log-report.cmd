@@ -6,7 +6,7 @@ echo --End of File-->>C:\DUV\DUV.txt
 @@# The system report. A folder is listed by its own path, so a missing one
 @@# shows nothing under its heading rather than some other folder.
 c:
-cd /
+cd \
 cd DUV
 Echo DUV System Information>C:\DUV\info.txt
 echo ===========================================================>>C:\DUV\info.txt
@@ -26,5 +26,5 @@ echo ===========================================================>>c:\DUV\info.tx
 echo System Startup Folder:>>c:\DUV\info.txt
 if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" dir /b "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup">>c:\DUV\info.txt
 c:
-cd /
+cd \
 echo --End of File-->>c:\DUV\info.txt

@@ -67,6 +67,9 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
     return found
 
 
+_CD_SLASH = re.compile(r"(?:^|[\s(&|])cd\s+/\s*(?:$|[)&|>])", re.I)
+
+
 def lint_lines(lines: list[Line]) -> list[Finding]:
     found: list[Finding] = []
     labels: dict[str, Line] = {}
@@ -83,6 +86,9 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         if "1,2>nul" in ln.text.replace(" ", "").lower():
             found.append(Finding(ln.path, ln.line,
                                  "'1,2>nul' hands the command an extra argument 1; write '2>nul'"))
+        if _CD_SLASH.search(ln.text):
+            found.append(Finding(ln.path, ln.line,
+                                 "'cd /' is read as an option by some interpreters; write 'cd \\' for the root"))
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
