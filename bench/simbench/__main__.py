@@ -2,6 +2,7 @@
 
   python3 -m simbench [--build DIR] new DIR [--version 10] [--bits 64] [--safe-mode]
                       [--profile NAME]... [--hob [--no-hob-progs]] [--no-shell] [--seed demo]
+                      [--interpreter wine8]
   python3 -m simbench [--build DIR] duv DIR [ARG...]   run DUV.exe as the user would
   python3 -m simbench run DIR PROGRAM [ARG...]          run any program in the machine
   python3 -m simbench diff DIR                          what changed since the machine was made
@@ -25,19 +26,25 @@ DIVERGENCES = [
     "Wine's folder pattern *ei also matches names that do not end in ei "
     "(e.g. Common Files\\Microsoft Shared); Windows matches by the end of the name",
     "Wine's `more` writes '-- More... --' lines into the report; Windows' does not when redirected",
-    "everything runs as 64-bit programs here: no SysWOW64/Sysnative redirection",
+    "Wine 10's cmd leaves a file CMDxxxx.tmp in %TEMP% for each pipe; Windows pipes leave none",
 ]
+ONLY64 = "everything runs as 64-bit programs here (no 32-bit support on this host): no SysWOW64/Sysnative"
 DEFAULT_BUILD = Path(__file__).resolve().parents[2] / "build"
 
 
 def _new(args, bench: Bench) -> Machine:
     kind = Kind(bits=args.bits, version=args.version, safe_mode=args.safe_mode,
                 profiles=tuple(args.profile or ("Public",)), hob=args.hob,
-                hob_progs=not args.no_hob_progs, shell=not args.no_shell)
+                hob_progs=not args.no_hob_progs, shell=not args.no_shell,
+                interpreter=getattr(args, "interpreter", "wine10"))
     t0 = time.monotonic()
     m = bench.machine(Path(args.dir), kind, SEEDS.get(args.seed))
     (m.root / "before.json").write_text(json.dumps(m.snapshot()))
-    print(f"machine {kind.label()} ready in {time.monotonic() - t0:.2f} s: {m.root}")
+    t = m.template
+    view = ("with its 32-bit half" if t["wow64"] else "a 32-bit Windows" if t["arch"] == "win32"
+            else "64-bit programs only")
+    print(f"machine {kind.label()} ({view}, {m.interpreter} interpreter) ready in "
+          f"{time.monotonic() - t0:.2f} s: {m.root}")
     return m
 
 
@@ -123,7 +130,7 @@ def demo(bench: Bench, keep: Path) -> int:
         if len(lines) > 40:
             print(f"   ... {len(lines) - 40} more lines")
     print("\n== Known differences of this simulated machine from Windows")
-    for note in DIVERGENCES:
+    for note in DIVERGENCES + ([] if m.real_32bit_view else [ONLY64]):
         print(f"   - {note}")
     print(f"\n== The machine stays for inspection: {m.root}")
     print(f"   python3 -m simbench diff {m.root}    (with PYTHONPATH=bench)")
@@ -145,6 +152,7 @@ def main(argv=None) -> int:
     n.add_argument("--no-hob-progs", action="store_true")
     n.add_argument("--no-shell", action="store_true")
     n.add_argument("--seed", choices=sorted(SEEDS))
+    n.add_argument("--interpreter", choices=("wine10", "wine8"), default="wine10")
     d = sub.add_parser("duv")
     d.add_argument("dir")
     d.add_argument("args", nargs="*")
