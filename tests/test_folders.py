@@ -284,10 +284,6 @@ def test_chinese_name_matches_in_code_page_936(chinese):
     assert m.exists(join("C:\\Program Files", on_disk("美图浏览", BENCH_CODEPAGE)))
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): in a parenthesised block, a for /D that matches "
-    "nothing makes Wine's cmd skip the rest of the block; with no {* folder in "
-    "C:\\ProgramData, pass 3 prints nothing, deletes no *.tmp and runs no routine"))
 def test_pass_3_runs_without_guid_folders(chinese):
     assert chinese.lines == chinese.expected_lines
     assert not chinese.machine().exists("C:\\ProgramData\\apn")
