@@ -12,7 +12,7 @@ from pathlib import Path
 from . import reg
 from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
 
-TEMPLATE_VERSION = "4"
+TEMPLATE_VERSION = "6"
 
 
 def _stamp(standins: Path) -> str:
@@ -83,12 +83,26 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
         if not exe.exists():
             raise FileNotFoundError(f"stand-in {exe} is missing; build the bench first")
         shutil.copy2(exe, system32 / exe.name)
+    # Where the host runs 32-bit programs, DUV.exe is the 32-bit program, and
+    # for it (and its interpreter) System32 is the 32-bit folder SysWOW64: the
+    # stand-ins go there too, except bcdedit, which Windows keeps only in the
+    # 64-bit folder (a 32-bit program reaches it under the alias Sysnative).
+    wow64 = drive / "windows" / "syswow64"
+    if wow64.is_dir():
+        for name in STANDIN_OVERRIDES:
+            if name != "bcdedit":
+                shutil.copy2(standins / f"{name}.exe", wow64 / f"{name}.exe")
+        shutil.copy2(standins / "more.exe", wow64 / "more.com")
+        (wow64 / "WindowsPowerShell" / "v1.0").mkdir(parents=True, exist_ok=True)
+        shutil.copy2(standins / "powershell.exe", wow64 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
     # The shell lives in the Windows folder itself.
     shutil.copy2(standins / "explorer.exe", drive / "windows" / "explorer.exe")
     shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")
     shutil.copy2(standins / "powershell.exe",
                  system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
-    for name in ("sleeper", "recorder"):
+    # Windows keeps more as a program of the system folder; Wine has none.
+    shutil.copy2(standins / "more.exe", system32 / "more.com")
+    for name in ("sleeper", "recorder", "decoy"):
         shutil.copy2(standins / f"{name}.exe", drive / "windows" / f"simbench-{name}.exe")
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides",
                {f"{n}.exe": "native" for n in STANDIN_OVERRIDES})
