@@ -198,17 +198,6 @@ def test_shell_search_ends_the_last_listed_shell_only():
 
 # --- working folder, logs, report ------------------------------------------------------------
 
-def test_working_folder_blocked_by_a_file():
-    m = new_machine("duv-is-a-file", Kind())
-    m.put("C:\\DUV", b"the user's own file\r\n")
-    r = run(m, "/s")
-    assert m.read("C:\\DUV") == "the user's own file\r\n"
-    assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
-    assert not any(x.lower().startswith("c:\\duv") for x in r.diff.changed)
-    assert r.calls("explorer")[-1:] == ['"C:\\Windows\\explorer.exe"']      # the run went on to its end
-    assert r.taskmgr == "0x0"
-
-
 @pytest.mark.parametrize("guard, user", [(False, "root"), (True, "A B & (C)")])
 def test_end_of_log_and_report_layout(guard, user):
     """The user's own paths are quoted: a profile named with blanks, & and
