@@ -83,8 +83,33 @@ class Run:
     def calls(self, tool: str) -> list[str]:
         return [c.strip() for t, c in self.journal if t == tool]
 
+    def args(self, tool: str) -> list[str]:
+        """The arguments of each call of tool (its command line without the program)."""
+        return [split_program(c)[1] for c in self.calls(tool)]
+
+    def programs(self, tool: str) -> list[str]:
+        """The program, as called (in lower case), of each call of tool."""
+        return [split_program(c)[0].lower() for c in self.calls(tool)]
+
     def images(self) -> list[str]:
         return [name.lower() for name, _ in self.processes]
+
+
+def split_program(cmdline: str) -> tuple[str, str]:
+    """(program, arguments) of a command line as the journal records it."""
+    s = cmdline.strip()
+    if s.startswith('"'):
+        end = s.find('"', 1)
+        end = len(s) if end < 0 else end
+        return s[1:end], s[end + 1:].strip()
+    prog, _, rest = s.partition(" ")
+    return prog, rest.strip()
+
+
+# Where the script finds the programs of Windows (SystemRoot is C:\windows in
+# the machine), in lower case as Run.programs gives them.
+SYSTEM32 = "c:\\windows\\system32\\"
+SHELL = "c:\\windows\\explorer.exe"
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,

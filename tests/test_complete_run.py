@@ -1,7 +1,7 @@
 """DUV.exe from start to end on seeded machines: what must hold after every run."""
 import pytest
 
-from machines import new_machine, root_entries, run
+from machines import SHELL, new_machine, root_entries, run
 from simbench.machine import Kind
 from simbench.seeds import CANARY, demo
 
@@ -39,7 +39,7 @@ def test_the_run_ends_cleanly(complete):
     for gone in ("C:\\DUV.bat", "C:\\DUV.dat", "C:\\DUV\\EnableTaskManager.bat"):
         assert not m.exists(gone), gone
     assert r.taskmgr == "0x0"
-    assert r.calls("explorer")[-1] == '"C:\\Windows\\explorer.exe"' and "explorer.exe" in r.images()
+    assert r.programs("explorer")[-1] == SHELL and "explorer.exe" in r.images()
     assert root_entries(r.diff) == ["C:\\DUV"]
 
 

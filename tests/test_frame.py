@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from machines import TASKMGR_KEY, new_machine, root_entries, run
+from machines import SHELL, SYSTEM32, TASKMGR_KEY, new_machine, root_entries, run
 from simbench.machine import Kind
 
 HEADER = ["Virelane Removal Tool Log", "DUV Build 129", None, "https://virelane.example",
@@ -42,7 +42,30 @@ def test_version_and_bitness(version, bits, env, line, boot_menu):
     header_ok(log)
     assert log[6] == line
     assert (log[7] == "[F8 boot menu option enabled]") == boot_menu
-    assert r.calls("bcdedit") == (["Bcdedit /set {default} bootmenupolicy legacy"] if boot_menu else [])
+    assert r.args("bcdedit") == (["/set {default} bootmenupolicy legacy"] if boot_menu else [])
+    assert set(r.programs("bcdedit")) <= {SYSTEM32 + "bcdedit.exe"}
+
+
+# A 32-bit program on 64-bit Windows sees the 32-bit system folder as System32,
+# where there is no bcdedit, and the 64-bit one under the alias Sysnative. The
+# bench's interpreter is 64-bit (no alias): a plain folder Sysnative holding the
+# 64-bit tools, with bcdedit gone from System32, stands in for that view.
+SYSNATIVE = "C:\\Windows\\Sysnative"
+POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe"
+
+
+@pytest.mark.parametrize("version", ["8", "8.1", "10"])
+def test_64_bit_tools_through_sysnative(version):
+    m = new_machine("sysnative", Kind(version=version, bits=64))
+    m.put(f"{SYSNATIVE}\\bcdedit.exe", m.path("C:\\Windows\\System32\\bcdedit.exe").read_bytes())
+    m.put(f"{SYSNATIVE}\\{POWERSHELL}", m.path(f"C:\\Windows\\System32\\{POWERSHELL}").read_bytes())
+    m.path("C:\\Windows\\System32\\bcdedit.exe").unlink()
+    r = run(m, "/s")
+    assert r.programs("bcdedit") == [SYSNATIVE.lower() + "\\bcdedit.exe"]
+    assert set(r.programs("powershell")) == {f"{SYSNATIVE}\\{POWERSHELL}".lower()}
+    log = r.log()
+    assert log[6:8] == [f"Windows {version} 64 bit", "[F8 boot menu option enabled]"]
+    assert "Restore point has been created successfully." in log
 
 
 def test_boot_menu_failure_is_logged_as_such():
@@ -51,6 +74,10 @@ def test_boot_menu_failure_is_logged_as_such():
 
 
 # --- modes -----------------------------------------------------------------------------
+
+# The hand-over file; it runs with C:\HOB\Progs current, so timeout by its full path.
+JUMP = f"{SYSTEM32}timeout.exe /t 30 \r\ncall c:\\hob\\hob.exe \r\n"
+
 
 @pytest.mark.parametrize("arg, hob, env, countdown, zero_touch", [
     ("/s", False, None, True, True),
@@ -62,7 +89,7 @@ def test_boot_menu_failure_is_logged_as_such():
 def test_mode(arg, hob, env, countdown, zero_touch):
     r = run(new_machine("mode", Kind(hob=hob)), arg, env=env,
             settings={"notepad__close_after": 1}, settle=("hob",) if hob else ())
-    assert ("timeout /T 10" in r.calls("timeout")) == countdown
+    assert ("/T 10" in r.args("timeout")) == countdown
     log = r.log()
     assert ("DUV is running in zero-touch mode. " in log) == zero_touch
     notepads = r.calls("notepad")
@@ -71,9 +98,9 @@ def test_mode(arg, hob, env, countdown, zero_touch):
     else:
         assert [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
     if hob:
-        assert r.machine.read("C:\\HOB\\Progs\\jump.bat") == "timeout /t 30 \r\ncall C:\\HOB\\HOB.exe \r\n"
+        assert r.machine.read("C:\\HOB\\Progs\\jump.bat").lower() == JUMP
         assert "hob" in [t for t, _ in r.journal]
-        assert "timeout /t 30" in r.calls("timeout")
+        assert "/t 30" in r.args("timeout")
     else:
         assert not r.machine.exists("C:\\HOB")
 
@@ -94,31 +121,48 @@ def test_interactive_run_waits_for_the_main_log():
     assert [t for t, _ in waiting if t in ("notepad", "explorer")][-1:] == ["notepad"]
     assert r.observed["taskmgr"] == "0x1"           # the lock is really in force
     assert r.observed["undo file"]
-    tail = [(t, c.strip().split()[-1]) for t, c in r.journal[len(waiting):] if t in ("notepad", "explorer")]
-    # (the shell's path as Wine's start hands it on: the folder's own letter case)
-    assert [(t, c.lower()) for t, c in tail] == [("notepad", "c:\\duv\\cleaned.txt"), ("explorer", '"c:\\windows\\explorer.exe"')]
+    tail = [(t, c.strip().split()[-1].strip('"').lower()) for t, c in r.journal[len(waiting):]
+            if t in ("notepad", "explorer")]
+    assert tail == [("notepad", "c:\\duv\\cleaned.txt"), ("explorer", SHELL)]
     assert r.taskmgr == "0x0"
 
 
 # --- safe mode and the restore point ----------------------------------------------------
 
-@pytest.mark.parametrize("safe, settings, calls, line", [
-    (False, {}, 2, "Restore point has been created successfully."),
-    (True, {}, 0, "Restore point was not created: Safe Mode detected."),
-    (False, {"powershell__Enable-ComputerRestore": "fail"}, 1,
+ENABLE = "-NoProfile Enable-ComputerRestore c:"
+NEWEST = '-NoProfile -Command "(Get-ComputerRestorePoint | Measure-Object -Property SequenceNumber -Maximum).Maximum"'
+CHECKPOINT = '-NoProfile checkpoint-computer -description "DUV" -RestorePointType MODIFY_SETTINGS'
+ASKED = [ENABLE, NEWEST, CHECKPOINT]
+RECENT = {"powershell__recent_restore_point": "yes"}     # Windows made one an hour ago
+
+
+@pytest.mark.parametrize("version, safe, settings, calls, points, line", [
+    ("10", False, {}, ASKED + [NEWEST], ["1 DUV"], "Restore point has been created successfully."),
+    ("10", True, {}, [], [], "Restore point was not created: Safe Mode detected."),
+    ("10", False, {"powershell__Enable-ComputerRestore": "fail"}, [ENABLE], [],
      "Restore point was not created: system protection could not be enabled."),
-    (False, {"powershell__checkpoint-computer": "fail"}, 2,
+    ("10", False, {"powershell__checkpoint-computer": "fail"}, ASKED, [],
      "Restore point was not created: Windows did not make it."),
+    # From Windows 8 on, one restore point a day: the request warns and succeeds.
+    ("8", False, RECENT, ASKED + [NEWEST], ["1 Windows Update"],
+     "Restore point was not created: Windows makes one a day at most, and one was made in the last 24 hours."),
+    ("7", False, RECENT, ASKED + [NEWEST], ["1 Windows Update", "2 DUV"],
+     "Restore point has been created successfully."),
 ])
-def test_restore_point(safe, settings, calls, line):
-    r = run(new_machine("restore", Kind(safe_mode=safe)), "/s", settings=settings)
+def test_restore_point(version, safe, settings, calls, points, line):
+    m = new_machine("restore", Kind(version=version, safe_mode=safe))
+    r = run(m, "/s", settings=settings)
     log = r.log()
     assert ("Safe Mode detected " in log) == safe
     tail = log[log.index("DUV is running in zero-touch mode. ") + 1:]
     assert tail[:3] == ["", line, ""]
-    ps = r.calls("powershell")
-    assert ps == ["powershell Enable-ComputerRestore c:",
-                  'powershell checkpoint-computer -description "DUV" -RestorePointType MODIFY_SETTINGS'][:calls]
+    assert r.args("powershell") == calls
+    assert set(r.programs("powershell")) <= {SYSTEM32 + "windowspowershell\\v1.0\\powershell.exe"}
+    store = "C:\\SimBench\\restore-points.txt"
+    made = [l.split("\t")[0] + " " + l.split("\t")[2] for l in r.text(store) if l] if m.exists(store) else []
+    assert made == points
+    assert ("WARNING: A new system restore point cannot be created" in r.stdout) == (points == ["1 Windows Update"])
+    assert not [p for p in m.path("C:\\DUV").iterdir() if p.name.lower().startswith("restore")]
     if safe:
         assert "Safe Mode detected " == log[8]
 
@@ -147,23 +191,12 @@ def test_shell_search_ends_the_last_listed_shell_only():
     m.wait_for(lambda: "explorer-helper" in m.journal_tools(), 20, "a second matching process")
     helper = dict(m.processes())["explorer-helper.exe"]
     r = run(m, "/s", boot=False)
-    assert r.calls("taskkill") == [f'taskkill /f /pid "{helper}"']
+    assert r.args("taskkill") == [f'/f /pid "{helper}"']
     assert "explorer-helper.exe" not in r.images()
     assert r.images().count("explorer.exe") == 3        # Wine's desktop, the shell, the new shell
 
 
 # --- working folder, logs, report ------------------------------------------------------------
-
-def test_working_folder_blocked_by_a_file():
-    m = new_machine("duv-is-a-file", Kind())
-    m.put("C:\\DUV", b"the user's own file\r\n")
-    r = run(m, "/s")
-    assert m.read("C:\\DUV") == "the user's own file\r\n"
-    assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
-    assert not any(x.lower().startswith("c:\\duv") for x in r.diff.changed)
-    assert r.calls("explorer")[-1:] == ['"C:\\Windows\\explorer.exe"']      # the run went on to its end
-    assert r.taskmgr == "0x0"
-
 
 @pytest.mark.parametrize("guard, user", [(False, "root"), (True, "A B & (C)")])
 def test_end_of_log_and_report_layout(guard, user):
@@ -214,7 +247,7 @@ def test_second_run_replaces_the_first_runs_logs():
 def test_hand_over_to_the_companion_tool(progs):
     m = new_machine("hob", Kind(hob=True, hob_progs=progs))
     r = run(m, "/5", settle=("hob",))
-    assert m.read("C:\\HOB\\Progs\\jump.bat") == "timeout /t 30 \r\ncall C:\\HOB\\HOB.exe \r\n"
+    assert m.read("C:\\HOB\\Progs\\jump.bat").lower() == JUMP
     assert root_entries(r.diff) == ["C:\\DUV"]
     started = [t for t, _ in r.journal[[t for t, _ in r.journal].index("explorer", 1):]]
     assert started.count("hob") == 1 and "notepad" not in started

@@ -13,6 +13,15 @@ GOOD_END = "exit\n"
     # the suffix that hands a command an extra argument 1
     ({"01.cmd": "rd foo /s /q 1,2>nul\n" + GOOD_END}, {}, "01.cmd:1: '1,2>nul'"),
     ({"01.cmd": "@@each c: rd {NAME} /s /q 1,2>nul\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: '1,2>nul'"),
+    # programs of Windows called by a bare name (the current folder comes first)
+    ({"01.cmd": "if not exist C:\\HOB\\HOB.exe timeout /T 10 >nul\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'timeout'"),
+    ({"01.cmd": "ver | find \"6.1\" > nul\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'find'"),
+    ({"01.cmd": "for /f %%i in ('tasklist ^| x') do echo %%i\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'tasklist'"),
+    ({"01.cmd": "if defined x (\n) else (REG add k /f)\n" + GOOD_END}, {}, "01.cmd:2: bare call of 'REG'"),
+    ({"01.cmd": "start \"\" /wait notepad.exe a.txt\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'notepad.exe'"),
+    ({"01.cmd": "cd x && more.com <a\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'more.com'"),
+    ({"01.cmd": "start C:\\Windows\\explorer.exe\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\Windows\\\\explorer.exe': name the system's own program under %SystemRoot%"),
+    ({"01.cmd": "@@each c: sc delete {NAME}\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: bare call of 'sc'"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -42,7 +51,11 @@ def test_finding(tmp_path, sections, catalogues, expected):
 def test_clean_sources_pass(tmp_path):
     root = tree(tmp_path, {
         "01-banner.cmd": "@echo off\nECHO #\t\t DUV #\ngoto skip\n:skip\n",
-        "02.cmd": "@@each c: rd {NAME} /s /q 2>nul\ncall :sub\ngoto :eof\n:sub\nexit\n",
+        "02.cmd": "@@each c: rd {NAME} /s /q 2>nul\ncall :sub\ngoto :eof\n:sub\n"
+                  "%SystemRoot%\\System32\\taskkill.exe /f /im explorer.exe\n"
+                  "ver | %SystemRoot%\\System32\\find.exe \"10\" >nul\n"
+                  "if exist x (start %SystemRoot%\\explorer.exe) else (echo find net and sc | %SystemRoot%\\System32\\more.com>nul)\n"
+                  "set x=reg\n%_Bcdedit% /set x\nREM timeout\nexit\n",
     }, {"c.txt": "## s [sorted]\n.dot\n_under\n002\nalpha\nBeta\n## t [wordsorted]\nyessearchesbnd\nyessearches-bnd\n"})
     assert lint(root) == []
 

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from machines import FRAME, new_machine, run
+from machines import FRAME, SHELL, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import service_states, set_environment, start_programs
 from simbench.seeds import CANARY, PHASE2_PROGRAMS, PHASE2_SERVICES, phase2
@@ -85,7 +85,7 @@ def test_complete_run_as_duv_exe():
     assert "duv.exe" in kill_reports(block(log, "Killing all other running processes..."))
     assert r.returncode == 1
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
-    assert r.calls("explorer")[-1] == '"C:\\Windows\\explorer.exe"'
+    assert r.programs("explorer")[-1] == SHELL
     assert not m.exists("C:\\DUV.bat")
     # programs: known ones by name or pattern, unknown ones by the sweep, except a
     # name with a blank (the sweep names its first word)
@@ -191,7 +191,7 @@ def test_every_unprotected_process_is_ended():
     # and the machine still answers (the lock was undone through reg, the
     # processes above were listed afterwards).
     assert r.log()[-2:] == ["--End of File--", ""]
-    assert r.calls("explorer")[-1] == '"C:\\Windows\\explorer.exe"'
+    assert r.programs("explorer")[-1] == SHELL
     assert r.taskmgr == "0x0"
 
 
@@ -319,9 +319,10 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits):
     before = m.snapshot()
     r = run(m, "/s", sections=FRAME + ("11",), boot=False)
 
+    # A TEMP set elsewhere is not the user's own temporary folder: left alone.
     want = set()
     for key, (folder, how) in where.items():
-        if not (key == "temp" and guard):
+        if not (key == "temp" and (guard or temp)):
             want |= taken(before, folder, how)
     assert sorted(r.diff.removed, key=str.lower) == sorted(want, key=str.lower), r.diff.report()
     # expected divergence (Wine): its cmd pipes through a file in %temp% named
@@ -343,7 +344,8 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits):
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)
-    assert log[i - 1:i + 3] == ["", HEADING, "", "Logging system information..."]
+    note = [f'The temp folder "{temp}" was not emptied: it is not the user\'s own temporary folder.'] if temp else []
+    assert log[i - 1:i + 3 + len(note)] == ["", HEADING, "", *note, "Logging system information..."]
     assert (GUARD_WARNING in log) == guard
     # expected divergence (Wine): its del /s writes nothing to standard output, so
     # the deletion log stays empty; Windows writes a "Deleted file - PATH" line

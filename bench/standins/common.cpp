@@ -65,12 +65,20 @@ std::wstring tool_name() {
   size_t slash = name.find_last_of(L"\\/");
   if (slash != std::wstring::npos) name.erase(0, slash + 1);
   name = lower(name);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && (name.compare(name.size() - 4, 4, L".exe") == 0 ||
+                          name.compare(name.size() - 4, 4, L".com") == 0))
+    name.resize(name.size() - 4);
   return name;
 }
 
 void journal() {
-  std::string line = to_utf8(tool_name() + L"\t" + GetCommandLineW() + L"\r\n");
+  journal_as(tool_name(), GetCommandLineW());
+  // A test that must end the run at a known point holds it in one tool.
+  if (same_text(setting(L"hold"), tool_name())) Sleep(INFINITE);
+}
+
+void journal_as(const std::wstring& tool, const std::wstring& text) {
+  std::string line = to_utf8(tool + L"\t" + text + L"\r\n");
   CreateDirectoryW(kBenchFolder, nullptr);
   // Several tools may run at once (pipes, started programs): each line goes
   // out in one append, and a locked file is retried for a few seconds.

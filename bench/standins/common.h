@@ -9,11 +9,15 @@
 
 namespace bench {
 
-// Lower-case base name of this program's own image, without ".exe".
+// Lower-case base name of this program's own image, without ".exe" or ".com".
 std::wstring tool_name();
 
 // Appends "<tool>\t<command line>\r\n" (UTF-8) to C:\SimBench\journal.txt.
+// When the setting hold names this tool, it then waits until it is killed.
 void journal();
+
+// Appends "<tool>\t<text>\r\n" to the journal.
+void journal_as(const std::wstring& tool, const std::wstring& text);
 
 // Value of KEY in C:\SimBench\settings.txt ("key=value" lines, keys compared
 // without regard to case); empty when the file or the key is missing.

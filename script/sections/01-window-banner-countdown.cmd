@@ -1,5 +1,11 @@
 @@# Window, banner and the ten seconds in which the user can still close it.
 @echo off
+@@# Every program of Windows is called by its full path under %SystemRoot%
+@@# (which the launcher sets from Windows itself): a bare name would be looked
+@@# for in the current folder first, and the run starts from wherever the
+@@# user keeps DUV.exe (Downloads, say). The variable below tells Windows not to
+@@# look there at all; the end of the run clears it before it starts the shell.
+set NoDefaultCurrentDirectoryInExePath=1
 title DUV -- @@ADDRESS@@ -- The Virelane Removal Tool
 color 47
 cls
@@ -17,4 +23,4 @@ ECHO #                                                                       #
 ECHO #		         #
 ECHO #               DUV will launch automatically...                        #
 ECHO #########################################################################
-if not exist C:\HOB\HOB.exe timeout /T 10 >nul
+if not exist C:\HOB\HOB.exe %SystemRoot%\System32\timeout.exe /T 10 >nul

@@ -1,4 +1,3 @@
-@@# The undo file is written before the lock is set; the end of the run lifts
-@@# the lock and deletes it.
-echo REG add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f >C:\DUV\EnableTaskManager.bat
-REG add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 1 /f 2>nul
+@@# The undo file was written before the shell was stopped; the end of the run
+@@# lifts the lock and deletes it.
+%SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 1 /f 2>nul

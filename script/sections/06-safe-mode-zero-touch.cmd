@@ -1,4 +1,4 @@
-set | find /I "safeboot" >nul
+set | %SystemRoot%\System32\find.exe /I "safeboot" >nul
 if %errorlevel% == 0 echo Safe Mode detected >>C:\DUV\DUV.txt
 @@# silent: 5 when asked for with /s, 6 when the companion tool is installed.
 @@# An inherited silent counts as well.

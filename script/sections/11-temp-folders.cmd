@@ -22,45 +22,45 @@ echo.>>C:\DUV\DUV.txt
 @@# Legacy scheduled tasks: files only, subfolders stay.
 if exist "c:\windows\tasks\" (
 cd /d "c:\windows\tasks" 2>nul && (
-takeown /f * 2>nul
+%SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 @@# Task definitions: files directly in the folder. Our cmd.exe is 32-bit on
 @@# 64-bit Windows, and for it System32 is SysWOW64; the task definitions the
 @@# system really uses are in the 64-bit C:\Windows\System32\Tasks, which a
-@@# 32-bit program reaches under the alias C:\Windows\Sysnative. Sysnative is
+@@# 32-bit program reaches under the alias %SystemRoot%\Sysnative. Sysnative is
 @@# only there for a 32-bit program on 64-bit Windows (tested through a file in
-@@# it: the alias itself is not listed in C:\Windows), so 32-bit Windows and a
+@@# it: the alias itself is not listed in the Windows folder), so 32-bit Windows and a
 @@# 64-bit cmd.exe take System32, which is then the real one.
-if exist C:\Windows\Sysnative\cmd.exe (
-if exist "C:\Windows\Sysnative\Tasks\" (
-cd /d "C:\Windows\Sysnative\Tasks" 2>nul && (
-takeown /f * 2>nul
+if exist %SystemRoot%\Sysnative\cmd.exe (
+if exist "%SystemRoot%\Sysnative\Tasks\" (
+cd /d "%SystemRoot%\Sysnative\Tasks" 2>nul && (
+%SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 ) else (
-if exist "C:\Windows\System32\Tasks\" (
-cd /d "C:\Windows\System32\Tasks" 2>nul && (
-takeown /f * 2>nul
+if exist "%SystemRoot%\System32\Tasks\" (
+cd /d "%SystemRoot%\System32\Tasks" 2>nul && (
+%SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 )
 @@# Then every scheduled task, through the task scheduler, without asking.
-schtasks /delete /TN * /f 2>nul
+%SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
 @@# The current user's Startup folder, and below it.
 if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
 cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
-takeown /f * 2>nul
+%SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 @@# The all-users Startup folder, and below it.
 if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" (
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
-takeown /f * 2>nul
+%SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
@@ -72,7 +72,7 @@ del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
 cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && (
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-for /r %%f in (.) do takeown /f "%%~ff" 2>nul
+for /r %%f in (.) do %SystemRoot%\System32\takeown.exe /f "%%~ff" 2>nul
 for /r %%f in (.) do rd "%%f" /s /q 2>nul
 )
 )
@@ -90,10 +90,24 @@ del *.tmp /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 )
-@@# The user's temp folder, left alone while the hidden-icons guard smtpm is in
-@@# it (the end of the run reports it). The removal walk's first folder is the
+@@# The user's temp folder, emptied only when it is the one Windows makes for
+@@# the user, %userprofile%\AppData\Local\Temp, or a folder right inside it
+@@# (Remote Desktop gives each session one, named by its number). A TEMP
+@@# pointed anywhere else (the profile, Documents, a drive's root, the
+@@# Windows folder, C:\Temp...) is left alone and the log says so: whoever
+@@# pointed it there may keep other files in that folder. Both paths are
+@@# compared in full and in short (8.3) form, since Windows often gives TEMP
+@@# in short form; \. drops a trailing backslash, \.. names the parent.
+@@# It is also left alone while the hidden-icons guard smtpm is in it (the
+@@# end of the run reports it). The removal walk's first folder is the
 @@# current one, which empties but stays.
-if defined temp (
+set _TempOk=
+if defined temp if defined userprofile (
+for %%i in ("%temp%\.") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
+for %%i in ("%temp%\..") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
+)
+if defined temp if not defined _TempOk echo The temp folder "%temp%" was not emptied: it is not the user's own temporary folder.>>C:\DUV\DUV.txt
+if defined _TempOk (
 if exist "%temp%\" (
 cd /d "%temp%" 2>nul && (
 if not exist "%temp%\smtpm" del *.* /f /s /q >>C:\DUV\Cleaned.txt 2>nul

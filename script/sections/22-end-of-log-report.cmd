@@ -10,12 +10,12 @@ cd \
 cd DUV
 Echo DUV System Information>C:\DUV\info.txt
 echo ===========================================================>>C:\DUV\info.txt
-ipconfig /all |more>>C:\DUV\info.txt
+%SystemRoot%\System32\ipconfig.exe /all |%SystemRoot%\System32\more.com>>C:\DUV\info.txt
 echo ===========================================================>>C:\DUV\info.txt
 cls
 echo ===========================================================>>C:\DUV\info.txt
 echo Hosts File Listings:>>C:\DUV\info.txt
-type c:\windows\system32\drivers\etc\hosts>>C:\DUV\info.txt
+type %SystemRoot%\System32\drivers\etc\hosts>>C:\DUV\info.txt
 echo ===========================================================>>C:\DUV\info.txt
 echo Scheduled Tasks:>>C:\DUV\info.txt
 if exist "C:\Windows\tasks\" dir /b "C:\Windows\tasks">>c:\DUV\info.txt

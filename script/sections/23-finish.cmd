@@ -1,16 +1,23 @@
-@@# Interactive runs show the main log and wait until it is closed.
-if not defined silent notepad.exe C:\DUV\DUV.txt
-if not defined silent start notepad.exe C:\DUV\Cleaned.txt
-REG add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f
+@@# Interactive runs show the main log and wait until it is closed. What is
+@@# started from here runs on after the run: the variable that kept the
+@@# current folder out of the program search goes first, so that the shell
+@@# and what it starts behave as before the run.
+set NoDefaultCurrentDirectoryInExePath=
+if not defined silent %SystemRoot%\System32\notepad.exe C:\DUV\DUV.txt
+if not defined silent start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
+%SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f
+start %SystemRoot%\explorer.exe
+@@# The undo file goes last: while it is there, the launcher lifts the lock
+@@# and starts the shell itself, should the run end before this line.
 del C:\DUV\EnableTaskManager.bat
-start C:\Windows\explorer.exe
 @@# Hand over to the companion tool. Its folder is made when missing, and the
 @@# hand-over file is named in full, so nothing is written elsewhere and
-@@# nothing but the companion tool is started.
+@@# nothing but the companion tool is started (timeout by its full path: the
+@@# file runs with C:\HOB\Progs current).
 if exist C:\HOB\HOB.exe (
 if not exist C:\HOB\Progs\ mkdir C:\HOB\Progs
 cd C:\HOB\Progs
-echo timeout /t 30 >C:\HOB\Progs\jump.bat
+echo %SystemRoot%\System32\timeout.exe /t 30 >C:\HOB\Progs\jump.bat
 echo call C:\HOB\HOB.exe >>C:\HOB\Progs\jump.bat
 start C:\HOB\Progs\jump.bat
 )

@@ -15,6 +15,21 @@ UNSAFE_IN_NAME = {'"': "a double quote", "%": "a percent sign", "^": "a caret",
                   "&": "an ampersand", "|": "a vertical bar", "<": "a less-than sign",
                   ">": "a greater-than sign", "\t": "a tab"}
 
+# Programs of Windows that the script may start. Each must be called by its full
+# path in the Windows folder (%SystemRoot%\System32\reg.exe): the interpreter
+# looks for a bare name in the current folder before the system folders, and
+# the current folder may be one a user (or a browser) can write to.
+EXTERNAL_TOOLS = frozenset("""
+    attrib bcdedit bitsadmin cacls certutil chcp choice cipher clip cmd compact cscript
+    defrag dism driverquery expand explorer find findstr forfiles fsutil gpupdate icacls
+    ipconfig label mode more msiexec net net1 netsh netstat notepad nslookup ping
+    powershell reg regedit regini regsvr32 robocopy route rundll32 sc schtasks sfc
+    shutdown sort subst systeminfo takeown taskkill tasklist timeout tree vssadmin
+    wevtutil where whoami wmic wscript wuauclt xcopy
+""".split())
+# Sections still being converted on another branch; emptied when it is merged.
+BARE_CALLS_PENDING = ("08-", "09-", "10-")
+
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
 _CALL = re.compile(r"\bcall\s+:([^\s&|()]+)", re.IGNORECASE)
@@ -70,6 +85,138 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
 _CD_SLASH = re.compile(r"(?:^|[\s(&|])cd\s+/\s*(?:$|[)&|>])", re.I)
 
 
+def _split_commands(text: str) -> list[str]:
+    """The simple commands of a line: split at & && || | outside double quotes,
+    ^ escapes kept with the character they escape."""
+    parts, cur, quoted, i = [], "", False, 0
+    while i < len(text):
+        ch = text[i]
+        if ch == "^" and not quoted and i + 1 < len(text):
+            cur += text[i:i + 2]
+            i += 2
+            continue
+        if ch == '"':
+            quoted = not quoted
+        if not quoted and ch in "&|":
+            parts.append(cur)
+            cur = ""
+            i += 2 if text[i:i + 2] in ("&&", "||") else 1
+            continue
+        cur += ch
+        i += 1
+    parts.append(cur)
+    return parts
+
+
+_WORD = re.compile(r'\s*("[^"]*"?|[^\s"<>|&()=,;]+)')
+_REDIRECT = re.compile(r'\s*\d?>>?\s*(&\d|"[^"]*"|[^\s"<>|&()]+)|\s*<\s*("[^"]*"|[^\s"<>|&()]+)')
+
+
+def _words(text: str):
+    """Yields (word, rest of the text after it), skipping redirections."""
+    while True:
+        m = _REDIRECT.match(text)
+        if m:
+            text = text[m.end():]
+            continue
+        m = _WORD.match(text)
+        if not m:
+            return
+        text = text[m.end():]
+        yield m.group(1), text
+
+
+def _first(text: str):
+    for word, rest in _words(text):
+        return word, rest
+    return "", ""
+
+
+def command_words(text: str) -> list[str]:
+    """The program word of every command on a line (builtins included):
+    after if-conditions, for ... do, else, start, call and inside for /f ('...')."""
+    out = []
+    for part in _split_commands(text):
+        _command_word(part, out)
+    return out
+
+
+def _command_word(text: str, out: list) -> None:
+    text = text.lstrip(" \t@()")
+    if not text or text.startswith(":"):
+        return
+    word, rest = _first(text)
+    key = word.lower()
+    if key == "if":
+        w, rest = _first(rest)
+        if w.lower() == "/i":
+            w, rest = _first(rest)
+        if w.lower() == "not":
+            w, rest = _first(rest)
+        if w.lower() in ("exist", "defined", "errorlevel", "cmdextversion"):
+            _, rest = _first(rest)
+        else:                              # a comparison: A==B, A == B, A EQU B
+            if "==" not in w:
+                op, rest = _first(rest)
+                if op.startswith("=="):
+                    if op == "==":
+                        _, rest = _first(rest)
+                else:
+                    _, rest = _first(rest)
+        _command_word(rest, out)
+    elif key == "else":
+        _command_word(rest, out)
+    elif key == "for":
+        m = re.search(r"\bin\s*\((.*?)\)\s*do\b(.*)$", rest, re.IGNORECASE)
+        if m:
+            inner = m.group(1).strip()
+            if inner[:1] in ("'", "`"):
+                for part in _split_commands(inner.strip("'`").replace("^", "")):
+                    _command_word(part, out)
+            _command_word(m.group(2), out)
+    elif key == "start":
+        titled = False
+        words = _words(rest)
+        for w, after in words:
+            if w.startswith('"') and not titled:       # the window title
+                titled = True
+                continue
+            if w.lower() == "/d":                      # its folder
+                next(words, None)
+                continue
+            if w.startswith("/"):
+                continue
+            _command_word(w + after, out)
+            return
+    elif key == "call":
+        _command_word(rest, out)
+    else:
+        out.append(word)
+
+
+def bare_tool_calls(ln: Line) -> list[Finding]:
+    if ln.section.startswith(BARE_CALLS_PENDING):
+        return []
+    found = []
+    stripped = ln.text.lstrip(" \t@(")
+    if stripped.upper().startswith(("REM ", "::")) or stripped.upper() == "REM":
+        return []
+    for word in command_words(ln.text):
+        w = word.strip('"')
+        base = w.rsplit("\\", 1)[-1].lower()
+        name = base[:-4] if base.endswith((".exe", ".com")) else base
+        if name not in EXTERNAL_TOOLS:
+            continue
+        if "\\" not in w:
+            found.append(Finding(ln.path, ln.line,
+                                 f"bare call of {w!r}: the interpreter would take a program of that name "
+                                 f"from the current folder; call it by its full path under %SystemRoot%"))
+        elif not w.lower().startswith("%systemroot%\\"):
+            found.append(Finding(ln.path, ln.line,
+                                 f"{w!r}: name the system's own program under %SystemRoot%"))
+    return found
+
+
 def lint_lines(lines: list[Line]) -> list[Finding]:
     found: list[Finding] = []
     labels: dict[str, Line] = {}
@@ -89,6 +236,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         if _CD_SLASH.search(ln.text):
             found.append(Finding(ln.path, ln.line,
                                  "'cd /' is read as an option by some interpreters; write 'cd \\' for the root"))
+        found += bare_tool_calls(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()

@@ -1,0 +1,192 @@
+"""Runs on machines set against the tool: programs planted under the names of
+Windows tools, a user environment that names other system folders, a TEMP
+that points at the user's own files, a file where the working folder goes,
+and a run that ends before its end.
+
+One complete run of DUV.exe (from Downloads, on the planted machine) is shared
+by the first tests; the other tables run the launcher on a run held at a
+chosen tool and ended there, or the opening and closing sections with the one
+section they are about."""
+import os
+import time
+
+import pytest
+
+from duvscript.lint import EXTERNAL_TOOLS
+from machines import FRAME, SHELL, SYSTEM32, new_machine, root_entries, run
+from simbench.machine import Kind
+from simbench.seeding import set_environment
+from simbench.seeds import CANARY, demo
+
+USER = "C:\\users\\root"
+DOWNLOADS = USER + "\\Downloads"
+TEMP = USER + "\\AppData\\Local\\Temp"
+SYSNATIVE = "c:\\windows\\sysnative\\"        # the 64-bit tools, for a 32-bit program
+FAKE_ROOT = "C:\\ProgramData\\Fake"          # where the user's environment says Windows is
+
+# Folders a user (or a browser) can write to; the launcher starts from the first.
+PLANTED_IN = (DOWNLOADS, TEMP, "C:\\ProgramData", USER + "\\AppData\\Roaming",
+              USER + "\\AppData\\Local", FAKE_ROOT, FAKE_ROOT + "\\System32",
+              FAKE_ROOT + "\\System32\\WindowsPowerShell\\v1.0", FAKE_ROOT + "\\Sysnative")
+# Every program of Windows the script may call, as NAME.exe, and as NAME.com
+# for the ones Windows keeps under that extension.
+PLANTED = sorted([f"{t}.exe" for t in EXTERNAL_TOOLS] + ["more.com", "chcp.com", "mode.com", "tree.com"])
+
+
+def plant(m):
+    decoy = m.path("C:\\Windows\\simbench-decoy.exe")
+    for folder in PLANTED_IN:
+        m.mkdir(folder)
+        for name in PLANTED:
+            os.link(decoy, m.path(f"{folder}\\{name}"))
+    # What a user may set for their own programs: the system folders and the
+    # interpreter elsewhere, and their own folder first in the program search.
+    set_environment(m, SystemRoot=FAKE_ROOT, windir=FAKE_ROOT, ComSpec=DOWNLOADS + "\\cmd.exe",
+                    PATH=DOWNLOADS)
+
+
+def until_the_script_ends(m, seen):
+    """Where the bench runs the 32-bit DUV.exe under Wine's start.exe, the sweep
+    over all processes ends start.exe and the launcher with it (the script runs
+    on in its own interpreter): the machine is looked at once the script has
+    started the shell again and deleted itself."""
+    end = time.monotonic() + 600
+    while time.monotonic() < end:
+        if m.journal_tools().count("explorer") >= 2 and not m.exists("C:\\DUV.bat"):
+            return
+        time.sleep(0.5)
+
+
+@pytest.fixture(scope="module")
+def planted():
+    m = new_machine("planted", Kind(version="10", bits=64), demo)
+    plant(m)
+    return run(m, "/s", launcher=True, sections=None, during=until_the_script_ends, settle=("explorer",))
+
+
+def decoys(r):
+    return [c for t, c in r.journal if t == "decoy"]
+
+
+def test_no_planted_program_runs(planted):
+    assert decoys(planted) == []
+    # the tools the frame and the temp folders call came from the system folders
+    for tool in ("timeout", "find", "powershell", "takeown", "schtasks", "more"):
+        progs = planted.programs(tool)
+        assert progs and all(p.startswith((SYSTEM32, SYSNATIVE)) for p in progs), (tool, progs)
+    # bcdedit is only in the 64-bit system folder: a 32-bit interpreter reaches
+    # it under Sysnative, a 64-bit one (the bench without 32-bit programs) in System32
+    assert planted.programs("bcdedit") in ([SYSTEM32 + "bcdedit.exe"], [SYSNATIVE + "bcdedit.exe"])
+
+
+def test_the_planted_machine_is_cleaned_and_left_usable(planted):
+    r, m = planted, planted.machine
+    log = r.log()
+    assert log[-2:] == ["--End of File--", ""]
+    assert "[F8 boot menu option enabled]" in log and "Restore point has been created successfully." in log
+    assert not m.exists("C:\\Program Files\\OptimizerPro")
+    assert m.path(USER + "\\Documents\\letter.txt").read_bytes() == CANARY
+    # a complete run: the lock lifted and the shell started by the run itself,
+    # once; the launcher had nothing left to do
+    assert r.taskmgr == "0x0"
+    assert r.programs("explorer") == [SHELL, SHELL]          # the machine's start, the run's end
+    assert not m.exists("C:\\DUV\\EnableTaskManager.bat")
+    assert root_entries(r.diff) == ["C:\\DUV"]
+    assert m.exists(DOWNLOADS + "\\cmd.exe") and m.exists(FAKE_ROOT + "\\explorer.exe")
+
+
+# --- a run that ends early -----------------------------------------------------------------
+
+def end_the_interpreter_at(tool):
+    """A `during` hook: once the run reaches TOOL (held there by the bench), its
+    interpreter is ended, as when its window is closed or it fails hard."""
+    def during(m, seen):
+        m.wait_for(lambda: tool in m.journal_tools()[1:], 300, f"the run to reach {tool}")
+        seen["taskmgr"] = m.reg_query("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                                      "DisableTaskMgr")
+        seen["journal"] = len(m.journal())
+        m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "cmd.exe", timeout=60)
+    return during
+
+
+# (tool the run is ended at, lock in force then, what the launcher must do)
+@pytest.mark.parametrize("at, locked, recovers", [
+    ("timeout", None, False),         # the countdown: nothing changed yet, nothing to undo
+    ("powershell", "0x1", True),      # the restore point: shell stopped, Task Manager locked
+])
+def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
+    m = new_machine("ended", Kind())
+    m.put("C:\\canary.txt", CANARY)
+    r = run(m, "/s", launcher=True, sections=None, settings={"hold": at}, during=end_the_interpreter_at(at))
+    assert r.observed["taskmgr"] == locked
+    assert r.taskmgr in (None, "0x0")
+    after = [t for t, _ in r.journal[r.observed["journal"]:] if t not in ("taskkill", "tasklist")]
+    assert after == (["explorer"] if recovers else [])       # started by the launcher, by full path
+    assert r.programs("explorer")[-1] == SHELL
+    assert "explorer.exe" in r.images()
+    assert not m.exists("C:\\DUV\\EnableTaskManager.bat")
+    assert m.exists("C:\\DUV\\DUV.txt") == recovers           # the log so far stays
+    assert root_entries(r.diff) == (["C:\\DUV"] if recovers else [])
+    assert m.path("C:\\canary.txt").read_bytes() == CANARY
+
+
+# --- no working folder -------------------------------------------------------------------
+
+def test_a_file_in_place_of_the_working_folder_stops_the_run_unchanged():
+    m = new_machine("duv-is-a-file", Kind())
+    m.put("C:\\DUV", b"the user's own file\r\n")
+    r = run(m, "/5", launcher=True, sections=None)
+    assert m.read("C:\\DUV") == "the user's own file\r\n"
+    assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
+    assert r.diff.changed == [] and r.diff.removed == []
+    # before any change: the countdown, then the message and its wait, nothing else
+    assert [t for t, _ in r.journal] == ["explorer", "timeout", "timeout"]
+    assert r.args("timeout")[-1] == "/T 60"
+    assert r.taskmgr is None and "explorer.exe" in r.images()
+    out = [l.rstrip() for l in r.stdout.splitlines()]
+    assert "DUV has stopped before changing anything. It keeps its logs in the folder C:\\DUV," in out
+    assert "but a file named C:\\DUV is in the way. Move or rename that file, then run DUV again." in out
+
+
+# --- the user's temp folder ---------------------------------------------------------------
+
+# TEMP values (in the user's registry environment) and whether the run empties
+# that folder: only the folder Windows makes for the user's temporary files, or
+# a folder right inside it, is emptied.
+@pytest.mark.parametrize("temp, emptied", [
+    (TEMP, True),
+    (TEMP.upper() + "\\", True),                          # letter case, a trailing backslash
+    (TEMP + "\\2", True),                                 # a Remote Desktop session's folder
+    (TEMP + "\\..\\Temp", True),
+    ("C:\\", False),                                      # a drive's root
+    ("C:\\Windows", False),
+    ("C:\\users", False),                                 # above every profile
+    (USER, False),                                        # the profile
+    (USER + "\\Documents", False),
+    (USER + "\\Desktop", False),
+    (USER + "\\AppData", False),                          # holds the known folders of AppData
+    (USER + "\\AppData\\Local", False),                   # holds Temp itself
+    (TEMP + "\\..", False),
+    (USER + "\\Documents\\Temp", False),                  # named Temp, but the user's own
+    ("C:\\Temp", False),
+])
+def test_only_the_users_own_temp_folder_is_emptied(temp, emptied):
+    m = new_machine("temp", Kind())
+    folder = os.path.normpath(temp.replace("\\", "/")).replace("/", "\\").rstrip("\\") or "C:\\"
+    if folder.endswith(":"):
+        folder += "\\"
+    seeded = [f"{folder}\\zz-canary-{i}.dat".replace("\\\\", "\\") for i in (1, 2)]
+    seeded.append(f"{folder}\\zz-canary-sub\\inside.dat".replace("\\\\", "\\"))
+    for p in seeded:
+        m.put(p, CANARY)
+    m.put(USER + "\\Documents\\letter.txt", CANARY)
+    m.mkdir(TEMP)
+    set_environment(m, TEMP=temp, TMP=temp)
+    r = run(m, "/s", sections=FRAME + ("11",))
+    gone = [p for p in seeded if not m.exists(p)]
+    assert gone == (seeded if emptied else [])
+    assert m.path(USER + "\\Documents\\letter.txt").read_bytes() == CANARY
+    assert m.path(folder).is_dir()
+    note = f'The temp folder "{temp}" was not emptied: it is not the user\'s own temporary folder.'
+    assert (note in r.log()) == (not emptied)
+    assert r.log()[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
