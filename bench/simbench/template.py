@@ -10,7 +10,7 @@ import time
 from pathlib import Path
 
 from . import reg
-from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
+from .wine import PASS_ON, STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
 
 TEMPLATE_VERSION = "4"
 
@@ -78,6 +78,8 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
 
     drive = prefix / "drive_c"
     system32 = drive / "windows" / "system32"
+    for name in PASS_ON:
+        shutil.copy2(system32 / f"{name}.exe", drive / "windows" / f"simbench-wine-{name}.exe")
     for name in STANDIN_OVERRIDES:
         exe = standins / f"{name}.exe"
         if not exe.exists():
