@@ -62,6 +62,33 @@ int stop_one(SC_HANDLE service, const std::wstring& shown) {
   return 0;
 }
 
+// The running services whose DependOnService names NAME, read from the
+// manager's registry keys (Wine's manager does not list dependants).
+std::vector<std::wstring> running_dependants(const std::wstring& name) {
+  std::vector<std::wstring> out;
+  HKEY root;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services", 0, KEY_READ, &root) != ERROR_SUCCESS)
+    return out;
+  wchar_t key[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = 256;
+    if (RegEnumKeyExW(root, i, key, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    wchar_t depends[2048] = {0};
+    DWORD bytes = sizeof depends - 2 * sizeof(wchar_t);
+    if (RegGetValueW(root, key, L"DependOnService", RRF_RT_REG_MULTI_SZ, nullptr, depends, &bytes) != ERROR_SUCCESS)
+      continue;
+    bool needs = false;
+    for (const wchar_t* p = depends; *p; p += wcslen(p) + 1) needs = needs || bench::same_text(p, name);
+    if (!needs) continue;
+    SC_HANDLE dep = OpenServiceW(g_manager, key, SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status;
+    if (dep && QueryServiceStatus(dep, &status) && status.dwCurrentState != SERVICE_STOPPED) out.emplace_back(key);
+    if (dep) CloseServiceHandle(dep);
+  }
+  RegCloseKey(root);
+  return out;
+}
+
 bool confirmed() {
   bench::out(L"Do you want to continue this operation? (Y/N) [N]: ");
   char answer[64] = {0};
@@ -81,16 +108,7 @@ int stop(const std::wstring& name, bool yes) {
     CloseServiceHandle(service);
     return helpmsg(3521, L"The " + shown + L" service is not started.");
   }
-  // The running services that depend on this one, in the order to stop them.
-  std::vector<std::wstring> dependants;
-  DWORD needed = 0, count = 0;
-  EnumDependentServicesW(service, SERVICE_ACTIVE, nullptr, 0, &needed, &count);
-  if (needed > 0) {
-    std::vector<BYTE> buffer(needed);
-    auto* list = reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data());
-    if (EnumDependentServicesW(service, SERVICE_ACTIVE, list, needed, &needed, &count))
-      for (DWORD i = 0; i < count; ++i) dependants.emplace_back(list[i].lpServiceName);
-  }
+  std::vector<std::wstring> dependants = running_dependants(name);
   if (!dependants.empty()) {
     bench::out(L"The following services are dependent on the " + shown + L" service.\r\n" +
                L"Stopping the " + shown + L" service will also stop these services.\r\n\r\n");
