@@ -114,11 +114,14 @@ SHELL = "c:\\windows\\explorer.exe"
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
         settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
-        exe: Path | None = None) -> Run:
+        exe: Path | None = None, edit=None) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
 
     `launcher` may be the C: path to install DUV.exe as (another file name, say);
     `exe` another build of it than the one users get.
+
+    `edit(text)` changes the partial script's bytes before the run (a variable
+    set at its top, say, for a case the machine cannot be made to show).
 
     `during(machine, observed)` runs alongside the script, for a test that looks
     at the machine while the run waits (Notepad, for one). `settle` names tools
@@ -137,7 +140,8 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
-        m.put("C:\\DUV.bat", script(sections))
+        data = script(sections)
+        m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
     observed: dict = {}
     watcher = None

@@ -42,6 +42,14 @@ GOOD_END = "exit\n"
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\nA&B\n"}, "c.txt:2: an ampersand"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\ngbk:\u20ac\u7f8e\n"}, "c.txt:2: character"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [shuffled]\na\n"}, "c.txt:1: unknown seam flag [shuffled]"),
+    # start types: the service control tool's keywords, written exactly
+    ({"01.cmd": "sc config BITS start= Delayed-Auto >nul\n" + GOOD_END}, {}, "01.cmd:1: start type 'Delayed-Auto' is not one of"),
+    ({"01.cmd": "%SystemRoot%\\System32\\sc.exe config Fax start= manual >nul\n" + GOOD_END}, {}, "01.cmd:1: start type 'manual'"),
+    ({"01.cmd": "sc config SharedAccess start= disabled >nul\n" + GOOD_END}, {}, "01.cmd:1: start type 'disabled'"),
+    ({"01.cmd": "sc config UmRdpService start=  >nul\n" + GOOD_END}, {}, "01.cmd:1: 'start=' without a start type"),
+    ({"01.cmd": "sc config Fax start=demand >nul\n" + GOOD_END}, {}, "01.cmd:1: 'start=' must be followed by exactly one blank"),
+    ({"01.cmd": "@@each starttypes/auto: sc config {NAME} start= demand >nul\n" + GOOD_END},
+     {"starttypes.txt": "## auto\nBFE\n"}, "starttypes.txt:2: line sets start type 'demand' for a service of seam 'auto'"),
 ])
 def test_finding(tmp_path, sections, catalogues, expected):
     findings = [str(f) for f in lint(tree(tmp_path, sections, catalogues))]
@@ -56,7 +64,11 @@ def test_clean_sources_pass(tmp_path):
                   "ver | %SystemRoot%\\System32\\find.exe \"10\" >nul\n"
                   "if exist x (start %SystemRoot%\\explorer.exe) else (echo find net and sc | %SystemRoot%\\System32\\more.com>nul)\n"
                   "set x=reg\n%_Bcdedit% /set x\nREM timeout\nexit\n",
-    }, {"c.txt": "## s [sorted]\n.dot\n_under\n002\nalpha\nBeta\n## t [wordsorted]\nyessearchesbnd\nyessearches-bnd\n"})
+        "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
+                  "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
+                  "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",
+    }, {"c.txt": "## s [sorted]\n.dot\n_under\n002\nalpha\nBeta\n## t [wordsorted]\nyessearchesbnd\nyessearches-bnd\n",
+        "starttypes.txt": "## delayed-auto\nBITS\n## demand after Wlansvc\nwmiApSrv\n"})
     assert lint(root) == []
 
 

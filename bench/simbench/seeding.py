@@ -93,3 +93,45 @@ def set_environment(m: Machine, **values: str) -> None:
     starts: call this before the first start, or after stop(). (The profile's
     own folders, USERPROFILE and LOCALAPPDATA, follow the running user: Kind.user.)"""
     reg.append(m.prefix / "user.reg", "Environment", values)
+
+
+SERVICES_KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Services"
+
+
+def register_services(m: Machine, services: dict) -> None:
+    """Services the service manager knows from the machine's next start, written
+    into the stopped machine's registry: {name: start type} with 2 (auto),
+    3 (demand) or 4 (disabled), or (2, 1) for delayed auto. None of them runs;
+    their program is the system's shared service host. A service the machine
+    already has (one of Wine's) only gets the start type."""
+    text = (m.prefix / "system.reg").read_text(encoding="utf-8", errors="replace").lower()
+    for name, start in services.items():
+        start, delayed = start if isinstance(start, tuple) else (start, 0)
+        key = f"System\\CurrentControlSet\\Services\\{name}"
+        values = {"Start": start}
+        if "[" + key.replace("\\", "\\\\").lower() + "]" not in text:
+            values.update({"DisplayName": name, "ErrorControl": 1, "ObjectName": "LocalSystem", "Type": 0x10,
+                           "ImagePath": "C:\\windows\\system32\\svchost.exe -k netsvcs"})
+        if delayed:
+            values["DelayedAutostart"] = delayed
+        reg.append(m.prefix / "system.reg", key, values)
+
+
+def start_types(m: Machine) -> dict:
+    """{service name: (Start, DelayedAutostart or None)} of every service in the
+    machine's registry, read with one query in the running machine."""
+    r = m.run("C:\\windows\\system32\\reg.exe", "query", SERVICES_KEY, "/s", timeout=120)
+    out: dict = {}
+    current = None
+    prefix = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
+    for line in r.stdout.splitlines():
+        if line.startswith("HKEY_"):
+            rest = line[len(prefix):] if line.lower().startswith(prefix.lower()) else None
+            current = rest if rest and "\\" not in rest else None
+            if current:
+                out.setdefault(current, [None, None])
+        elif current:
+            parts = line.split()
+            if len(parts) == 3 and parts[1] == "REG_DWORD" and parts[0] in ("Start", "DelayedAutostart"):
+                out[current][parts[0] == "DelayedAutostart"] = int(parts[2], 16)
+    return {k: tuple(v) for k, v in out.items()}

@@ -2,7 +2,8 @@
 from __future__ import annotations
 
 from .machine import Machine
-from .seeding import add_services, start_programs
+from . import reg
+from .seeding import add_services, register_services, start_programs
 
 CANARY = b"keep me\r\n"
 
@@ -24,6 +25,49 @@ def demo(m: Machine) -> None:
     m.put("C:\\Program Files\\7-Zip\\7z.exe", CANARY)
     m.put("C:\\Program Files (x86)\\Mozilla Firefox\\firefox.exe", CANARY)
     m.put("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\7-Zip\\7-Zip File Manager.lnk", CANARY)
+    repairs(m)
+
+
+# What the repair of a run puts right on the demo PC.
+HOSTS_HIJACKED = (b"# Copyright (c) 1993-2009 Microsoft Corp.\r\n127.0.0.1       localhost\r\n"
+                  b"203.0.113.7 www.google.com\r\n203.0.113.7 www.bing.com\r\n"
+                  b"0.0.0.0 update.microsoft.com\r\n")
+HOSTS_RESET = b"127.0.0.1 localhost \r\n::1 localhost \r\n"
+WRONG_START_TYPES = {           # service: a start type the run sets back
+    "wuauserv": 4, "BITS": 3, "Spooler": 4, "Winmgmt": 3, "Schedule": 4,   # Wine's own services
+    "Dnscache": 4, "MpsSvc": 4, "WinDefend": 4, "wscsvc": 4,               # registered here
+    "RemoteRegistry": 2, "SharedAccess": 2, "TermService": 2,
+}
+INTERNET_SETTINGS = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
+IE_MAIN = "Software\\Microsoft\\Internet Explorer\\Main"
+HIJACKED_START_PAGE = "http://search.example/?src=toolbar"
+DNS_INTERFACE = "System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\{6B1D7A3E-2C4F-4E55-9A0B-3F0D2E8C7A11}"
+UPDATE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate"
+PREFETCH = ("C:\\Windows\\Prefetch\\OPTIMIZERPRO.EXE-1A2B3C4D.pf", "C:\\Windows\\Prefetch\\CMD.EXE-4A81B364.pf",
+            "C:\\Windows\\Prefetch\\Layout.ini")
+PREFETCH_KEPT = ("C:\\Windows\\Prefetch\\ReadyBoot\\Trace1.fx",)
+UPDATE_STORE = ("C:\\Windows\\SoftwareDistribution\\ReportingEvents.log",
+                "C:\\Windows\\SoftwareDistribution\\AuthCabs.cab")
+UPDATE_STORE_KEPT = ("C:\\Windows\\SoftwareDistribution\\Download\\a1b2c3\\update.cab",
+                     "C:\\Windows\\SoftwareDistribution\\DataStore\\DataStore.edb")
+
+
+def repairs(m: Machine) -> None:
+    """A hijacked hosts file and DNS server, services with wrong start types, a
+    proxy switched on and a start page set by a toolbar, Internet Explorer's
+    cache, a full prefetch folder and update store, and the update client's
+    PingID. Registry values go into the stopped machine's files."""
+    m.put("C:\\windows\\system32\\drivers\\etc\\hosts", HOSTS_HIJACKED)
+    register_services(m, WRONG_START_TYPES)
+    reg.append(m.prefix / "system.reg", DNS_INTERFACE, {"EnableDHCP": 0, "NameServer": "203.0.113.53"})
+    reg.append(m.prefix / "system.reg", UPDATE_KEY, {"PingID": "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}",
+                                                     "SusClientId": "kept"})
+    reg.append(m.prefix / "user.reg", INTERNET_SETTINGS, {"ProxyEnable": 1, "ProxyServer": "127.0.0.1:8877"})
+    reg.append(m.prefix / "user.reg", IE_MAIN, {"Start Page": HIJACKED_START_PAGE})
+    for p in PREFETCH + PREFETCH_KEPT + UPDATE_STORE + UPDATE_STORE_KEPT:
+        m.put(p, b"x")
+    cache = f"C:\\users\\{m.kind.user}\\AppData\\Local\\Microsoft\\Windows\\INetCache\\IE\\ABCD1234\\ad[1].js"
+    m.put(cache, b"x")
 
 
 # Phase 2 of a run: what it ends, stops and empties on the demo PC.

@@ -24,7 +24,7 @@ import time
 from pathlib import Path
 
 from . import interpreter, reg
-from .wine import STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
+from .wine import PASS_ON, STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
 
 TEMPLATE_VERSION = "6"
 
@@ -120,6 +120,9 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     folders = {64: windows / "system32", 32: windows / "syswow64"} if want["wow64"] else \
         {want["halves"][0]: windows / "system32"}
     for bits, folder in folders.items():
+        # Wine's own programs that stand-ins pass requests on to, kept beside them.
+        for name in PASS_ON:
+            shutil.copy2(folder / f"{name}.exe", folder / f"simbench-wine-{name}.exe")
         for name in STANDIN_OVERRIDES:
             target = folder / f"{name}.exe"
             if name in ONLY_64BIT and folder.name == "syswow64":

@@ -23,8 +23,12 @@ def loader(arch: str) -> Path:
 # ours lives where Windows keeps the shell, C:\Windows\explorer.exe, where no
 # override is needed.
 STANDIN_OVERRIDES = ("timeout", "tasklist", "taskkill", "find", "powershell",
-                     "bcdedit", "notepad", "takeown", "schtasks")
+                     "bcdedit", "notepad", "takeown", "schtasks",
+                     "sc", "net", "ipconfig", "netsh", "rundll32", "regsvr32", "wuauclt")
 
+# Stand-ins that pass the requests they do not handle on to Wine's own program,
+# which the template keeps as C:\windows\simbench-wine-<name>.exe.
+PASS_ON = ("sc", "net", "ipconfig", "rundll32", "regsvr32")
 
 _PORT = re.compile(r"^(com|lpt)[0-9]+$")
 

@@ -33,6 +33,10 @@ BARE_CALLS_PENDING = ("08-", "09-", "10-")
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
 _CALL = re.compile(r"\bcall\s+:([^\s&|()]+)", re.IGNORECASE)
+# A start type set with the service control tool: "sc[.exe] config NAME start= TYPE".
+START_TYPES = ("demand", "auto", "delayed-auto", "Disabled")
+START_CATALOGUE = "starttypes"
+_SC_START = re.compile(r"\bsc(?:\.exe)?\s+config\s.*?\bstart=(?P<rest>.*)$", re.IGNORECASE)
 
 
 @dataclass(frozen=True, order=True)
@@ -259,10 +263,45 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
                 elif labels[target].section != ln.section:
                     found.append(Finding(ln.path, ln.line,
                                          f"jump to :{m.group(1)} leaves the section (defined in {labels[target].path})"))
+    found += lint_start_types(lines)
     if not lines or lines[-1].text != "exit":
         where = lines[-1] if lines else None
         found.append(Finding(where.path if where else "script", where.line if where else 0,
                              "the script's last line must be 'exit'"))
+    return found
+
+
+def _start_type(ln: Line) -> tuple[str | None, str | None]:
+    """(the start type of an sc config line, a fault in how it is written)."""
+    m = _SC_START.search(ln.text)
+    if not m or ln.text.lstrip().upper().startswith(("REM ", "::")):
+        return None, None
+    rest = m.group("rest")
+    word = rest.strip().split(None, 1)[0] if rest.strip() else ""
+    if not word or word.startswith((">", "2>", "&", "|")):
+        return None, "'start=' without a start type changes nothing"
+    if not rest.startswith(" ") or rest.startswith("  "):
+        return word, "'start=' must be followed by exactly one blank, then the start type"
+    if word not in START_TYPES:
+        return word, (f"start type {word!r} is not one of {', '.join(START_TYPES)} "
+                      "(written exactly as here)")
+    return word, None
+
+
+def lint_start_types(lines: list[Line]) -> list[Finding]:
+    """Every sc config line names a start type written exactly as the tool
+    takes it; a line made from the start-type catalogue sets the type its seam
+    is titled with (the title's first word)."""
+    found: list[Finding] = []
+    for ln in lines:
+        word, fault = _start_type(ln)
+        if fault:
+            found.append(Finding(ln.path, ln.line, fault))
+        seam = ln.seam
+        if word and not fault and seam is not None and Path(ln.path).stem == START_CATALOGUE:
+            if seam.split()[0] != word:
+                found.append(Finding(ln.path, ln.line,
+                                     f"line sets start type {word!r} for a service of seam '{seam}'"))
     return found
 
 

@@ -175,6 +175,7 @@ class Line:
     path: str
     line: int
     section: str
+    seam: str | None = None     # for a line made from a catalogue entry: its seam's title
 
 
 @dataclass
@@ -256,7 +257,7 @@ def expand(src: Sources) -> list[Line]:
                     raise SourceError(rel, no, "template holds neither {NAME} nor {BARE}")
                 for e in entries:
                     text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
-                    out.append(Line(text, e.codepage, e.path, e.line, section))
+                    out.append(Line(text, e.codepage, e.path, e.line, section, e.seam.title))
                 continue
             if raw.startswith("@@") and not _VALUE.match(raw):
                 raise SourceError(rel, no, f"unknown directive {raw.split()[0]!r}")

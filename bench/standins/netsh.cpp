@@ -1,0 +1,71 @@
+// netsh: the two resets of the network stack that the cleaner asks for.
+//   netsh int[erface] ip reset [LOGFILE]     netsh winsock reset
+// Words in any case; "ipv4" stands for "ip". The TCP/IP reset puts every
+// interface (the keys below HKLM\SYSTEM\CurrentControlSet\Services\Tcpip
+// \Parameters\Interfaces) back to automatic configuration, as Windows' reset does: its
+// fixed DNS servers (NameServer) are emptied and EnableDHCP is set to 1. It
+// prints one line per reset part and, when a further word follows "reset",
+// writes the same lines into the file that word names (relative to the
+// current folder), as Windows does with its log-file argument. The Winsock
+// reset prints Windows' report and changes nothing here (the machine has no
+// catalogue of its own to rebuild). Both end by asking for a restart, which
+// nothing here does. Anything else: Windows' "command was not found" and
+// exit code 1. Wine's netsh does nothing and reports success.
+#include "common.h"
+
+namespace {
+
+const wchar_t kInterfaces[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
+
+int ip_reset(const std::wstring& logfile) {
+  HKEY root;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInterfaces, 0, KEY_READ | KEY_WRITE, &root) == ERROR_SUCCESS) {
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = 256;
+      if (RegEnumKeyExW(root, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY itf;
+      if (RegOpenKeyExW(root, name, 0, KEY_WRITE, &itf) != ERROR_SUCCESS) continue;
+      DWORD dhcp = 1;
+      RegSetValueExW(itf, L"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+      RegSetValueExW(itf, L"EnableDHCP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dhcp), sizeof dhcp);
+      RegCloseKey(itf);
+    }
+    RegCloseKey(root);
+  }
+  std::wstring report = L"Resetting Global, OK!\r\nResetting Interface, OK!\r\n"
+                        L"Resetting Unicast Address, OK!\r\nResetting Route, OK!\r\n"
+                        L"Restart the computer to complete this action.\r\n";
+  bench::out(report);
+  if (!logfile.empty()) {
+    HANDLE h = CreateFileW(logfile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      std::string bytes(report.begin(), report.end());
+      DWORD done;
+      WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+      CloseHandle(h);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  bench::journal();
+  std::vector<std::wstring> a = bench::arguments();
+  for (auto& w : a) w = bench::lower(w);
+  if ((a.size() == 4 || a.size() == 5) && (a[1] == L"int" || a[1] == L"interface") &&
+      (a[2] == L"ip" || a[2] == L"ipv4") && a[3] == L"reset")
+    return ip_reset(a.size() == 5 ? bench::arguments()[4] : std::wstring());
+  if (a.size() == 3 && a[1] == L"winsock" && a[2] == L"reset") {
+    bench::out(L"\r\nSucessfully reset the Winsock Catalog.\r\n"
+               L"You must restart the computer in order to complete the reset.\r\n\r\n");
+    return 0;
+  }
+  std::wstring line;
+  for (size_t i = 1; i < a.size(); ++i) line += (i > 1 ? L" " : L"") + bench::arguments()[i];
+  bench::out(L"The following command was not found: " + line + L".\r\n");
+  return 1;
+}

@@ -1,0 +1,33 @@
+@@# Phase 5 begins: DNS cache, hosts file, TCP/IP and Winsock.
+@@# The hosts file is named by its full path under the system's own Windows
+@@# folder in every step, so the two lines always reach the file that Windows
+@@# reads, wherever Windows is installed, and nothing named hosts is written
+@@# into whatever folder is current. drivers\etc is not redirected for a
+@@# 32-bit program on 64-bit Windows: System32 names the real folder there.
+@@# 2>nul, never 1,2>nul: netsh takes a further word after "reset" as the
+@@# name of a log file to write in the current folder.
+echo.
+Echo Phase 5
+Echo Repairing Networking
+%SystemRoot%\System32\ipconfig.exe /flushdns >>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+echo Resetting HOSTS file...>>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+%SystemRoot%\System32\takeown.exe /f "%WinDir%\system32\drivers\etc\hosts" 2>nul
+%SystemRoot%\System32\attrib.exe -s -h -r "%WinDir%\system32\drivers\etc\hosts" 
+@@# Two lines, each ending in a blank, 38 bytes in all; the earlier content
+@@# goes. A missing file is made anew; a missing folder gets nothing.
+if exist "%WinDir%\system32\drivers\etc\" (
+echo 127.0.0.1 localhost >"%WinDir%\system32\drivers\etc\hosts"
+echo ::1 localhost >>"%WinDir%\system32\drivers\etc\hosts"
+)
+echo Resetting TCP/IP...>>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+@@# The configuration as the run found it, before the reset.
+%SystemRoot%\System32\ipconfig.exe /all >>C:\DUV\ip-backup.txt
+%SystemRoot%\System32\netsh.exe int ip reset >>C:\DUV\DUV.txt 2>nul
+echo.>>C:\DUV\DUV.txt
+echo Resetting Winsock...>>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+%SystemRoot%\System32\netsh.exe winsock reset 2>nul
+cd \
