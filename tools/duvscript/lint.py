@@ -15,6 +15,9 @@ UNSAFE_IN_NAME = {'"': "a double quote", "%": "a percent sign", "^": "a caret",
                   "&": "an ampersand", "|": "a vertical bar", "<": "a less-than sign",
                   ">": "a greater-than sign", "\t": "a tab"}
 
+# Within double quotes these stand for themselves.
+QUOTED_SAFE = set("&|<>^")
+
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
 _CALL = re.compile(r"\bcall\s+:([^\s&|()]+)", re.IGNORECASE)
@@ -40,7 +43,10 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
         for e in seam.entries:
             if e.name != e.name.strip():
                 found.append(Finding(e.path, e.line, f"blank at the start or end of {e.name!r}"))
+            quoted = e.written().startswith('"')
             for ch, what in UNSAFE_IN_NAME.items():
+                if quoted and ch in QUOTED_SAFE:
+                    continue
                 if ch in e.name:
                     found.append(Finding(e.path, e.line, f"{what} in {e.name!r} would break its command line"))
             try:
