@@ -83,6 +83,9 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
         if not exe.exists():
             raise FileNotFoundError(f"stand-in {exe} is missing; build the bench first")
         shutil.copy2(exe, system32 / exe.name)
+    # chcp keeps its Windows name, chcp.com (a program of any extension loads the same).
+    shutil.copy2(standins / "chcp.exe", system32 / "chcp.com")
+    reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", {"chcp.com": "native"})
     # The shell lives in the Windows folder itself.
     shutil.copy2(standins / "explorer.exe", drive / "windows" / "explorer.exe")
     shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")

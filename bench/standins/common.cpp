@@ -65,7 +65,9 @@ std::wstring tool_name() {
   size_t slash = name.find_last_of(L"\\/");
   if (slash != std::wstring::npos) name.erase(0, slash + 1);
   name = lower(name);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && (name.compare(name.size() - 4, 4, L".exe") == 0 ||
+                          name.compare(name.size() - 4, 4, L".com") == 0))
+    name.resize(name.size() - 4);
   return name;
 }
 

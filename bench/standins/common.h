@@ -9,7 +9,7 @@
 
 namespace bench {
 
-// Lower-case base name of this program's own image, without ".exe".
+// Lower-case base name of this program's own image, without ".exe" or ".com".
 std::wstring tool_name();
 
 // Appends "<tool>\t<command line>\r\n" (UTF-8) to C:\SimBench\journal.txt.
