@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include <windows.h>
+
 #include "duv_values.h"
 
 #ifndef DUV_ADDRESS
@@ -28,6 +30,20 @@ const char kBatchPath[] = "C:\\DUV.bat";
 
 void say(const std::string& line) {
     std::cout << line << std::endl;
+}
+
+// The script switches the console's code page while it reads its catalogues
+// and switches it back before it ends; a script that ends early (stopped with
+// Ctrl+C, say) leaves it switched. The user's code pages are taken before the
+// script runs and put back after it; 0 means there is no console.
+struct CodePages {
+    UINT input = GetConsoleCP();
+    UINT output = GetConsoleOutputCP();
+};
+
+void restore(const CodePages& user) {
+    if (user.input != 0 && GetConsoleCP() != user.input) SetConsoleCP(user.input);
+    if (user.output != 0 && GetConsoleOutputCP() != user.output) SetConsoleOutputCP(user.output);
 }
 
 }  // namespace
@@ -75,10 +91,12 @@ int main(int argc, char* argv[]) {
     // place of this script; clear it first, and never run a file we did not write.
     std::remove(kBatchPath);
     if (std::rename(kScriptPath, kBatchPath) == 0) {
+        const CodePages user;
         if (silent)
             run_silent();
         else
             run_non_silent();
+        restore(user);
     }
 
     std::rename(kBatchPath, kScriptPath);
