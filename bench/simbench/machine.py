@@ -120,10 +120,10 @@ class Machine:
         if k.safe_mode:
             self.env["SAFEBOOT_OPTION"] = "Minimal"
         # Windows takes its OEM (console) and ANSI code pages from these values.
-        # Wine 8 takes them from the Unix locale instead: a 936 machine also
-        # needs the Chinese locale in the environment of its programs. The
-        # console's code page at the start of a run is kept where the chcp
-        # stand-in reads it when there is no real console.
+        # Wine 8 takes them from the Unix locale and reads no such value: a 936
+        # machine also needs the Chinese locale in the environment of its
+        # programs. The console's code page at the start of a run is kept where
+        # the chcp stand-in reads it when there is no real console.
         reg.append(self.prefix / "system.reg", "System\\CurrentControlSet\\Control\\Nls\\CodePage",
                    {"OEMCP": str(k.codepage), "ACP": "936" if k.codepage == 936 else "1252"})
         self.put("C:\\SimBench\\console-codepage.txt", f"{k.codepage}\r\n")

@@ -12,7 +12,7 @@ from pathlib import Path
 from . import reg
 from .wine import STANDIN_OVERRIDES, WINE, check_isolated, env_for, wineserver
 
-TEMPLATE_VERSION = "4"
+TEMPLATE_VERSION = "5"
 
 
 def _stamp(standins: Path) -> str:
@@ -85,7 +85,6 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
         shutil.copy2(exe, system32 / exe.name)
     # chcp keeps its Windows name, chcp.com (a program of any extension loads the same).
     shutil.copy2(standins / "chcp.exe", system32 / "chcp.com")
-    reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", {"chcp.com": "native"})
     # The shell lives in the Windows folder itself.
     shutil.copy2(standins / "explorer.exe", drive / "windows" / "explorer.exe")
     shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")
@@ -94,7 +93,7 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
     for name in ("sleeper", "recorder"):
         shutil.copy2(standins / f"{name}.exe", drive / "windows" / f"simbench-{name}.exe")
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides",
-               {f"{n}.exe": "native" for n in STANDIN_OVERRIDES})
+               {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native"})
     (drive / "SimBench").mkdir(exist_ok=True)
     stamp.write_text(want)
     log(f"template machine made in {time.monotonic() - t0:.1f} s: {prefix}")
