@@ -19,6 +19,8 @@
 #include <iostream>
 #include <string>
 
+#include <windows.h>
+
 #include "duv_values.h"
 
 #ifndef DUV_ADDRESS
@@ -151,6 +153,20 @@ BOOL WINAPI on_console_event(DWORD event) {
     return FALSE;
 }
 
+// The script switches the console's code page while it reads its catalogues
+// and switches it back before it ends; a script that ends early (stopped with
+// Ctrl+C, say) leaves it switched. The user's code pages are taken before the
+// script runs and put back after it; 0 means there is no console.
+struct CodePages {
+    UINT input = GetConsoleCP();
+    UINT output = GetConsoleOutputCP();
+};
+
+void restore(const CodePages& user) {
+    if (user.input != 0 && GetConsoleCP() != user.input) SetConsoleCP(user.input);
+    if (user.output != 0 && GetConsoleOutputCP() != user.output) SetConsoleOutputCP(user.output);
+}
+
 }  // namespace
 
 void run_silent() {
@@ -197,11 +213,13 @@ int main(int argc, char* argv[]) {
     std::remove(kBatchPath);
     if (std::rename(kScriptPath, kBatchPath) == 0) {
         SetConsoleCtrlHandler(on_console_event, TRUE);
+        const CodePages user;
         if (silent)
             run_silent();
         else
             run_non_silent();
         finish_for_the_script();
+        restore(user);
     }
 
     std::rename(kBatchPath, kScriptPath);

@@ -38,7 +38,9 @@ def test_line_ends_values_and_final_exit(tmp_path):
     ("WeatherBug\u00ae", "## s", b"rd WeatherBug\xae /s /q 2>nul"),
     ("catalina \u2013 print savings", "## s", b'rd "catalina \x96 print savings" /s /q 2>nul'),
     ("Caf\u00e9", "## s", b"rd Caf\xe9 /s /q 2>nul"),
-    ("gbk:\u7f8e\u56fe\u6d4f\u89c8", "## s", b"rd \xc3\xc0\xcd\xbc\xe4\xaf\xc0\xc0 /s /q 2>nul"),
+    # read in code page 936 only: the console is switched there and back around it
+    ("gbk:\u7f8e\u56fe\u6d4f\u89c8", "## s", b"%SystemRoot%\\System32\\chcp.com 936 >nul 2>nul\r\n"
+     b"rd \xc3\xc0\xcd\xbc\xe4\xaf\xc0\xc0 /s /q 2>nul\r\n%SystemRoot%\\System32\\chcp.com 1252 >nul 2>nul"),
 ])
 def test_catalogue_entry_becomes_its_command_line(tmp_path, entry, seam, line):
     root = tree(tmp_path, {"01.cmd": "@@each cat: rd {NAME} /s /q 2>nul\nexit\n"},

@@ -40,9 +40,18 @@ SAMPLE = list(dict.fromkeys(first_and_last_of_each_seam() + [
     "mysear~1",
 ]))
 
-# The names above 127 as they were meant: they match where the console's code
-# page gives the stored bytes these characters (1252; 936 for the Chinese name).
+# The names above 127 as they were meant, and the code page each is stored in.
+# The script reads them in that code page whatever the console's was (it
+# switches the console), so these folders go and their readings in the
+# console's code page (437 on the bench) stay.
 MEANT = {"WeatherBug®": "cp1252", "catalina – print savings": "cp1252", "美图浏览": "gbk"}
+
+
+def high_paths(roots) -> set:
+    """The folders of the names above 127 in these roots, as meant and as read
+    in the bench's code page, in lower case."""
+    return {join(r, on_disk(n, cp)).lower() for r in roots for n in MEANT
+            for cp in (MEANT[n], BENCH_CODEPAGE)}
 
 # (folder name, removed by a name pattern of the routine)
 PATTERNS = [
@@ -107,12 +116,15 @@ def execute(m: Machine, seeder: Seeder, env=None, **named) -> Outcome:
 
 def seed_root(s: Seeder, root: str, one_as_file: bool) -> None:
     for name in SAMPLE:
+        if name in MEANT:
+            continue
         # The bench's snapshot drops the leading dot of a path directly under
         # C:\, so there a dot folder is seeded empty: the diff then names it right.
         s.entry(root, name, content=not (root == "C:\\" and name.startswith(".")))
+    # Looked at by test_names_above_127_match_as_meant only.
     for name, codepage in MEANT.items():
-        # code page 437: the bench reads these lines as other names (see MEANT)
-        s.folder(join(root, on_disk(name, codepage)), gone=False)
+        for cp in (codepage, BENCH_CODEPAGE):
+            s.m.mkdir(join(root, on_disk(name, cp)))
     for name, gone in PATTERNS:
         s.folder(join(root, name), gone)
     for name in NEAR_MISSES:
@@ -202,10 +214,13 @@ def test_exactly_the_named_folders_go(sample):
     # name ends in EI (test_ei_pattern_leaves_microsoft_shared), and rd /s
     # removes a file of the name it is given (test_rd_leaves_files).
     want = lowered(sample.gone | sample.wine_ei | sample.named["entry_files"])
-    got = lowered(sample.removed)
+    got = [p for p in lowered(sample.removed) if p not in high_paths(sample.named["roots"])]
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
-    assert sample.added == ["C:\\DUV"]
+    # expected divergence (Wine): a for /f over a command (the code-page query)
+    # leaves its output file CMDnnnn.tmp in %temp%; Windows reads a pipe.
+    leftover = lambda p: p.lower().endswith(".tmp") and p.rsplit("\\", 1)[1].lower().startswith("cmd")
+    assert [p for p in sample.added if not leftover(p)] == ["C:\\DUV"]
     assert sample.changed == []
 
 
@@ -251,12 +266,15 @@ def test_rd_leaves_files(sample):
 
 @pytest.mark.parametrize("name", list(MEANT))
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (code page): the bench's cmd reads the script in code page "
-    "437, where the stored bytes AE and 96 are '«' and 'û' and the Chinese name's GBK "
-    "bytes are box characters; those folders go instead (test_exactly_the_named_folders_go)"))
+    "expected divergence (Wine): Windows' cmd reads each line in the console's code page "
+    "of the moment, which the script sets to the one the name is stored in (1252, 936 "
+    "around the Chinese name); Wine's cmd reads the whole file in the OEM code page of "
+    "its Unix locale, 437 here, whatever chcp says, so the 437 readings go instead "
+    "(the 936 machine below shows the Chinese name in its own code page)"))
 def test_names_above_127_match_as_meant(sample, name):
     for root in sample.named["roots"]:
         assert join(root, on_disk(name, MEANT[name])).lower() in sample.removed_low()
+        assert join(root, on_disk(name, BENCH_CODEPAGE)).lower() not in sample.removed_low()
 
 
 # --- a machine in code page 936 ---------------------------------------------------------------
@@ -296,7 +314,7 @@ def catalogue_machine() -> Outcome:
     root = "C:\\Program Files"
     m = new_machine("catalogue", Kind())
     host = m.path(root)
-    rels = [on_disk(e.name) for e in ENTRIES]
+    rels = [on_disk(e.name) for e in ENTRIES if e.name not in MEANT]
     low = {r.lower() for r in rels}
     assert not {n.lower() for n in os.listdir(host)} & low, "an entry names a folder of the template"
     s = Seeder(m)
@@ -316,7 +334,8 @@ def catalogue_machine() -> Outcome:
         if not any(p.lower() in low for p in parents):
             s.gone.add(join(root, rel))
     for name, codepage in MEANT.items():
-        s.folder(join(root, on_disk(name, codepage)), gone=False)
+        for cp in (codepage, BENCH_CODEPAGE):        # see test_names_above_127_match_as_meant
+            m.mkdir(join(root, on_disk(name, cp)))
     return execute(m, s)
 
 
@@ -333,11 +352,11 @@ def jobs(testrun_uid):
 def test_every_catalogue_line_removes_its_folder(jobs):
     """Each entry's folder goes (of a path, its last folder only); the folders
     above a path stay with their other contents; the same names one level down
-    stay; and the names above 127 as meant stay (code page 437, see above)."""
+    stay. The names above 127: test_names_above_127_match_as_meant."""
     out = jobs.get("catalogue")
     # expected divergence (Wine): *ei also takes what Wine's short names end in EI.
     want = lowered(out.gone | out.wine_ei)
-    got = lowered(out.removed)
+    got = [p for p in lowered(out.removed) if p not in high_paths(["C:\\Program Files"])]
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
     assert out.lines == out.expected_lines

@@ -38,6 +38,8 @@ GOOD_END = "exit\n"
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [sorted]\nalpha\nGamma\nbeta\n"}, "c.txt:4: out of order in sorted seam 's': 'beta' belongs before 'Gamma'"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [wordsorted]\nShop-Up\nshopper\n"}, "c.txt:3: out of order in sorted seam 's': 'shopper' belongs before 'Shop-Up'"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s [bare]\nhas blank\n"}, "c.txt:2: 'has blank' needs double quotes"),
+    ({"01.cmd": "@@each c: del {NAME}\n" + GOOD_END}, {"c.txt": "## s [codesorted] [quoted]\nab.lnk\nAc.lnk\n"}, "c.txt:3: out of order in sorted seam 's': 'Ac.lnk' belongs before 'ab.lnk'"),
+    ({"01.cmd": "@@each c: del {NAME}\n" + GOOD_END}, {"c.txt": "## s [codesorted] [quoted]\nd\u00e9.lnk\ndz.lnk\n"}, "c.txt:3: out of order"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\n100%\n"}, "c.txt:2: a percent sign in '100%'"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\nA&B\n"}, "c.txt:2: an ampersand"),
     ({"01.cmd": "@@each c: rd {NAME}\n" + GOOD_END}, {"c.txt": "## s\ngbk:\u20ac\u7f8e\n"}, "c.txt:2: character"),
@@ -68,7 +70,9 @@ def test_clean_sources_pass(tmp_path):
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
                   "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",
     }, {"c.txt": "## s [sorted]\n.dot\n_under\n002\nalpha\nBeta\n## t [wordsorted]\nyessearchesbnd\nyessearches-bnd\n",
-        "starttypes.txt": "## delayed-auto\nBITS\n## demand after Wlansvc\nwmiApSrv\n"})
+        "starttypes.txt": "## delayed-auto\nBITS\n## demand after Wlansvc\nwmiApSrv\n",
+        "l.txt": "## run [codesorted] [quoted]\nmobogenie.url\nmobogenie3.lnk\npc scan & repair.lnk\nz.lnk\n"
+                 "\u00e9.lnk\n## later [quoted]\nb.lnk\n"})
     assert lint(root) == []
 
 

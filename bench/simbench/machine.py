@@ -35,6 +35,7 @@ class Kind:
     shell: bool = True              # a running shell when the run starts
     user: str = "root"              # the running user's profile folder (Wine's user)
     interpreter: str = "wine10"     # "wine8": Wine's own cmd, to show a divergence on purpose
+    codepage: int = 437             # OEM code page, and the console's when a run starts
 
     def label(self) -> str:
         return f"win{self.version}-{self.bits}{'-safe' if self.safe_mode else ''}"
@@ -153,6 +154,14 @@ class Machine:
         reg.append(self.prefix / "user.reg", "Environment", {**arch, "TEMP": temp, "TMP": temp})
         if k.safe_mode:
             self.env["SAFEBOOT_OPTION"] = "Minimal"
+        # Windows takes its OEM (console) and ANSI code pages from these values.
+        # Wine 8 takes them from the Unix locale and reads no such value: a 936
+        # machine also needs the Chinese locale in the environment of its
+        # programs. The console's code page at the start of a run is kept where
+        # the chcp stand-in reads it when there is no real console.
+        reg.append(self.prefix / "system.reg", "System\\CurrentControlSet\\Control\\Nls\\CodePage",
+                   {"OEMCP": str(k.codepage), "ACP": "936" if k.codepage == 936 else "1252"})
+        self.put("C:\\SimBench\\console-codepage.txt", f"{k.codepage}\r\n")
         for name in k.profiles:
             base = self.path(f"C:\\users\\{name}")
             base.mkdir(parents=True, exist_ok=True)

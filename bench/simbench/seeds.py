@@ -26,6 +26,7 @@ def demo(m: Machine) -> None:
     m.put("C:\\Program Files (x86)\\Mozilla Firefox\\firefox.exe", CANARY)
     m.put("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\7-Zip\\7-Zip File Manager.lnk", CANARY)
     repairs(m)
+    shortcuts(m)
 
 
 # What the repair of a run puts right on the demo PC.
@@ -68,6 +69,39 @@ def repairs(m: Machine) -> None:
         m.put(p, b"x")
     cache = f"C:\\users\\{m.kind.user}\\AppData\\Local\\Microsoft\\Windows\\INetCache\\IE\\ABCD1234\\ad[1].js"
     m.put(cache, b"x")
+
+
+def shortcuts(m: Machine) -> None:
+    """Unwanted shortcuts, program groups and stray files where Phases 3 and 4
+    look, next to wanted ones."""
+    user = f"C:\\users\\{m.kind.user}"
+    roaming = f"{user}\\AppData\\Roaming"
+    programs = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
+    quick = f"{roaming}\\Microsoft\\Internet Explorer\\Quick Launch"
+    unwanted = [
+        "C:\\{8F2A6C1E-4B3D-4E5F-9A7B-0C1D2E3F4A5B}\\setup.exe", "C:\\install-log.txt",
+        "C:\\Qoobox\\Quarantine\\x.vir",
+        "C:\\Users\\Public\\Desktop\\Speed Cleaner.lnk", "C:\\Users\\Public\\Desktop\\3D BubbleSound.lnk",
+        f"{user}\\Desktop\\RegCure Pro.lnk", f"{user}\\Desktop\\MOBOGENIE.URL",
+        f"{programs}\\Wajam\\Uninstall Wajam.lnk", f"{programs}\\OptimizerPro.lnk",
+        f"{roaming}\\Microsoft\\Windows\\Start Menu\\Programs\\ParetoLogic\\PC Health Advisor.lnk",
+        f"{roaming}\\Microsoft\\Windows\\Start Menu\\Programs\\YourFile Downloader.lnk",
+        f"{user}\\Search The Web.url", f"{quick}\\KNCTR.lnk", f"{quick}\\Crossbrowse.lnk",
+        f"{quick}\\User Pinned\\Taskbar\\Search.lnk",
+        f"{user}\\Documents\\Super Optimizer\\settings.ini", "C:\\SearchProtect\\bin\\cltmng.exe",
+        "C:\\ProgramData\\pclunst.exe",
+    ]
+    wanted = [
+        "C:\\Users\\Public\\Desktop\\VLC media player.lnk", f"{user}\\Desktop\\Budget 2024.xlsx",
+        f"{user}\\Desktop\\Firefox.lnk", f"{programs}\\Accessories\\Notepad.lnk",
+        f"{roaming}\\Microsoft\\Windows\\Start Menu\\Programs\\LibreOffice.lnk",
+        f"{quick}\\Show desktop.lnk", f"{quick}\\User Pinned\\Taskbar\\File Explorer.lnk",
+        f"{user}\\Documents\\Tax\\return.pdf", "C:\\Data\\{notes}\\todo.txt",
+    ]
+    for path in unwanted:
+        m.put(path, b"unwanted")
+    for path in wanted:
+        m.put(path, CANARY)
 
 
 # Phase 2 of a run: what it ends, stops and empties on the demo PC.

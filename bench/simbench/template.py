@@ -26,7 +26,7 @@ from pathlib import Path
 from . import interpreter, reg
 from .wine import PASS_ON, STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
 
-TEMPLATE_VERSION = "6"
+TEMPLATE_VERSION = "7"
 
 # Where Windows keeps each stand-in. On a 64-bit Windows `bcdedit` exists only in
 # the 64-bit system folder: a 32-bit program does not find it in System32.
@@ -137,13 +137,15 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
         shutil.copy2(standins[bits] / "powershell.exe", ps / "powershell.exe")
         # Windows keeps more as a program of the system folder.
         shutil.copy2(standins[bits] / "more.exe", folder / "more.com")
+        # chcp keeps its Windows name too (a program of any extension loads the same).
+        shutil.copy2(standins[bits] / "chcp.exe", folder / "chcp.com")
     # The shell and the Windows folder's own programs are of the system's own width.
     native = standins[max(want["halves"])]
     shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
     shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
     for name in ("sleeper", "recorder", "decoy"):
         shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
-    overrides = {f"{n}.exe": "native" for n in STANDIN_OVERRIDES}
+    overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native"}
     if want["interpreter"] == "wine10":
         src = {"system32": "x86_64" if arch == "win64" else "i386", "syswow64": "i386"}
         for folder_name, half in src.items():

@@ -12,6 +12,27 @@
 @@# next root by the raised x.
 @@#
 @@# No 1,2>nul here: the 1 would be one more folder (or file) to remove.
+@@#
+@@# Code page. cmd.exe reads each line of this file in the console's code page
+@@# at the moment it reads the line. The catalogues of this section and of the
+@@# shortcut removal store their few names above 127 in code page 1252 (one
+@@# folder name in 936, which the build writes between a switch to 936 and one
+@@# back to 1252). A console left at 437 or 850 would read them as other names:
+@@# the real folders and shortcuts would stay, and folders named with those
+@@# readings would go. So the console goes to 1252 here, and back to the code
+@@# page it had at the end of the individually placed items, the last line to
+@@# read a catalogue name. chcp prints "WORDS: NUMBER" in the language of
+@@# Windows (some end it with a full stop): what follows the colon, without
+@@# blanks and full stop, is the number. Anything else (no console: no number,
+@@# or 0) is not restored.
+set _CodePage=
+for /f "tokens=*" %%a in ('%SystemRoot%\System32\chcp.com 2^>nul') do set _CodePage=%%a
+if defined _CodePage set _CodePage=%_CodePage:*:=%
+if defined _CodePage set _CodePage=%_CodePage: =%
+if defined _CodePage set _CodePage=%_CodePage:.=%
+if defined _CodePage for /f "delims=0123456789" %%c in ("%_CodePage%") do set _CodePage=
+if "%_CodePage%"=="0" set _CodePage=
+%SystemRoot%\System32\chcp.com 1252 >nul 2>nul
 echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt

@@ -29,6 +29,8 @@ EXTERNAL_TOOLS = frozenset("""
 """.split())
 # Sections still being converted on another branch; emptied when it is merged.
 BARE_CALLS_PENDING = ("08-", "09-", "10-")
+# Within double quotes these stand for themselves.
+QUOTED_SAFE = set("&|<>^")
 
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
@@ -59,7 +61,10 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
         for e in seam.entries:
             if e.name != e.name.strip():
                 found.append(Finding(e.path, e.line, f"blank at the start or end of {e.name!r}"))
+            quoted = e.written().startswith('"')
             for ch, what in UNSAFE_IN_NAME.items():
+                if quoted and ch in QUOTED_SAFE:
+                    continue
                 if ch in e.name:
                     found.append(Finding(e.path, e.line, f"{what} in {e.name!r} would break its command line"))
             try:

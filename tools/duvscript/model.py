@@ -11,9 +11,14 @@ Catalogue files:
                         [sorted]  entries stand in plain alphabetical order (sort_key)
                         [wordsorted]  entries stand in word order: hyphens ignored
                                   (word_sort_key)
+                        [codesorted]  entries stand in ascending order of their
+                                  character codes, as stored (code_sort_key)
                         [quoted]  every entry is written in double quotes
                         [bare]    no entry is written in double quotes (so none may need them)
-  gbk:NAME            an entry stored in code page 936 instead of 1252
+  gbk:NAME            an entry stored in code page 936 instead of 1252; its line is
+                      read in that code page only, so the assembler writes it between
+                      a switch of the console to code page 936 and one back to 1252
+                      (CODEPAGE_SWITCH)
   NAME                an entry; double quotes are added when it holds a blank or a comma
 
 Section directives (lines that begin with @@; they never reach the script):
@@ -36,7 +41,12 @@ from pathlib import Path
 SCRIPT_CODEPAGE = "cp1252"
 GBK_CODEPAGE = "gbk"
 GBK_PREFIX = "gbk:"
-SEAM_FLAGS = {"sorted", "wordsorted", "quoted", "bare"}
+SEAM_FLAGS = {"sorted", "wordsorted", "codesorted", "quoted", "bare"}
+WINDOWS_CODEPAGES = {SCRIPT_CODEPAGE: 1252, GBK_CODEPAGE: 936}
+# The interpreter reads each line of the script in the console's code page at the
+# moment it reads the line. The folder-removal section switches the console to
+# 1252 for the catalogues; a line stored in another code page is read in that one.
+CODEPAGE_SWITCH = "%SystemRoot%\\System32\\chcp.com {codepage} >nul 2>nul"
 
 
 class SourceError(Exception):
@@ -74,6 +84,8 @@ class Seam:
     @property
     def order_key(self):
         """The sort key of a sorted seam, or None."""
+        if "codesorted" in self.flags:
+            return code_sort_key
         if "wordsorted" in self.flags:
             return word_sort_key
         if "sorted" in self.flags:
@@ -119,6 +131,12 @@ def word_sort_key(name: str):
     def rank(c: str) -> int:
         return 2 if c.isalpha() else 1 if c.isdigit() else 0
     return (_group(name), [(rank(c), c) for c in name.lower() if c != "-"])
+
+
+def code_sort_key(name: str) -> bytes:
+    """Ascending character codes of the name as the script stores it (code page
+    1252); letter case counts."""
+    return name.encode(SCRIPT_CODEPAGE, "replace")
 
 
 _SEAM = re.compile(r"^##\s+(?P<title>.*?)\s*(?P<flags>(\[[a-z]+\]\s*)*)$")
@@ -257,6 +275,12 @@ def expand(src: Sources) -> list[Line]:
                     raise SourceError(rel, no, "template holds neither {NAME} nor {BARE}")
                 for e in entries:
                     text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
+                    if e.codepage != SCRIPT_CODEPAGE:
+                        switch = lambda cp: Line(CODEPAGE_SWITCH.format(codepage=WINDOWS_CODEPAGES[cp]),
+                                                 SCRIPT_CODEPAGE, e.path, e.line, section)
+                        out += [switch(e.codepage), Line(text, e.codepage, e.path, e.line, section, e.seam.title),
+                                switch(SCRIPT_CODEPAGE)]
+                        continue
                     out.append(Line(text, e.codepage, e.path, e.line, section, e.seam.title))
                 continue
             if raw.startswith("@@") and not _VALUE.match(raw):
