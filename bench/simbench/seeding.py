@@ -93,3 +93,16 @@ def set_environment(m: Machine, **values: str) -> None:
     starts: call this before the first start, or after stop(). (The profile's
     own folders, USERPROFILE and LOCALAPPDATA, follow the running user: Kind.user.)"""
     reg.append(m.prefix / "user.reg", "Environment", values)
+
+
+HOLDER = "C:\\windows\\simbench-holder.exe"
+
+
+def hold_files(m: Machine, *paths: str, timeout: float = 60) -> None:
+    """Keep files of the machine open, with no sharing, in a program that runs
+    until the machine stops (as a browser holds its databases); return once
+    they are held."""
+    before = m.journal_tools().count("simbench-holder")
+    m.start(HOLDER, *paths)
+    m.wait_for(lambda: m.journal_tools().count("simbench-holder") > before, timeout,
+               f"{', '.join(paths)} to be held")

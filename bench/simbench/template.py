@@ -88,7 +88,7 @@ def _ensure_template(where: Path, standins: Path, log) -> Path:
     shutil.copy2(standins / "notepad.exe", drive / "windows" / "notepad.exe")
     shutil.copy2(standins / "powershell.exe",
                  system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
-    for name in ("sleeper", "recorder"):
+    for name in ("sleeper", "recorder", "holder"):
         shutil.copy2(standins / f"{name}.exe", drive / "windows" / f"simbench-{name}.exe")
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides",
                {f"{n}.exe": "native" for n in STANDIN_OVERRIDES})
