@@ -277,6 +277,15 @@ def _no_default(m, user):
     shutil.rmtree(m.path(f"{chrome_data(user)}\\Default"))
 
 
+def _only_earlier_backups(m, user):
+    """Neither Default nor Profiles, but marked backups of an earlier run: all
+    that is left of the profiles, they stay (their undo tools may restore them)."""
+    for b in DATA:
+        base = m.path(DATA[b](user))
+        (base / TARGET[b]).rename(base / BACKUP[b])
+        (base / BACKUP[b] / MARKER).write_text("earlier run")
+
+
 def _no_profiles(m, user):
     shutil.rmtree(m.path(f"{firefox_data(user)}\\Profiles"))
     m.put(f"{firefox_data(user)}\\prefs.js", CANARY)
@@ -298,11 +307,13 @@ WINE_RENAMES_IN_USE = pytest.mark.xfail(
     strict=True, reason="Wine renames a folder while a file in it is held open; Windows refuses, "
                         "and the section then leaves the profile as it is")
 
-# (setup, browsers seeded, what may change: backups of an earlier run)
+# (setup, browsers seeded, earlier backups that may change; None: nothing may
+# change and the undo tools have a backup to act on)
 FAULTS = [
     pytest.param(_no_default, ("chrome",), (), id="no-chrome-default"),
     pytest.param(_no_profiles, ("firefox",), (), id="no-firefox-profiles"),
     pytest.param(_earlier_backups, ("chrome", "firefox"), ("chrome", "firefox"), id="earlier-backups-held"),
+    pytest.param(_only_earlier_backups, ("chrome", "firefox"), None, id="only-earlier-backups"),
     pytest.param(_stale_extensions_infected, ("chrome",), (), id="default-has-extensions-infected"),
     pytest.param(_firefox_in_use, ("firefox",), (), id="firefox-profile-in-use"),
     pytest.param(_chrome_in_use, ("chrome",), (), id="chrome-profile-in-use", marks=WINE_RENAMES_IN_USE),
@@ -318,7 +329,7 @@ def test_data_that_cannot_be_reset_safely_stays_as_it_is(setup, browsers, earlie
     before = watched(m, user)
     r = run(m, sections=SECTIONS)
     after = watched(m, user)
-    spared = [f"{rel(b, user)}\\{BACKUP[b]}" for b in earlier]
+    spared = [f"{rel(b, user)}\\{BACKUP[b]}" for b in earlier or ()]
     assert outside(after, *spared) == outside(before, *spared)
     for s in spared:          # an earlier backup loses its marker before it is (partly) removed
         assert MARKER not in part(after, s)
@@ -326,7 +337,7 @@ def test_data_that_cannot_be_reset_safely_stays_as_it_is(setup, browsers, earlie
     log = r.log()
     for b, heading in (("chrome", "Cleaning Google Chrome..."), ("firefox", "Cleaning Firefox...")):
         assert (heading in log) == (b in browsers)
-        if b in browsers:
+        if b in browsers and earlier is not None:
             said = undo(m, b)
             assert MISSING[b] in said
             assert watched(m, user) == after

@@ -25,8 +25,10 @@ Echo Cleaning Google Chrome...>>C:\DUV\DUV.txt
 Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set "_Chrome=%localappdata%\Google\Chrome\User Data"
-if exist "%_Chrome%\Default_Infected\" del "%_Chrome%\Default_Infected\DUV-backup.txt" /f /q 2>nul
-if exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default_Infected\DUV-backup.txt" rd "%_Chrome%\Default_Infected" /s /q 2>nul
+@@# An earlier backup goes only when there is a profile to take its place:
+@@# without Default it is all that is left of the profile.
+if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" del "%_Chrome%\Default_Infected\DUV-backup.txt" /f /q 2>nul
+if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default_Infected\DUV-backup.txt" rd "%_Chrome%\Default_Infected" /s /q 2>nul
 @@# The reset needs a Default profile and no backup left over. A Default that
 @@# already holds an Extensions_Infected stays as it is: the undo tool could
 @@# not tell that folder from the one this run renames.
@@ -87,8 +89,8 @@ echo if exist Profiles\DUV-backup.txt del Profiles\DUV-backup.txt >>C:\DUV\Rever
 set _Src=
 set _Esc=
 set "_Fox=%appdata%\Mozilla\Firefox"
-if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
-if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Profiles2\DUV-backup.txt" rd "%_Fox%\Profiles2" /s /q 2>nul
+if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
+if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Profiles2\DUV-backup.txt" rd "%_Fox%\Profiles2" /s /q 2>nul
 @@# Profiles becomes the backup Profiles2, and a copy of it (hidden and system
 @@# files, empty folders, attributes: /e /h /k) becomes Profiles again.
 set _Step=
