@@ -69,6 +69,33 @@ def _diff(m: Machine) -> Diff:
     return Diff.of({k: tuple(v) for k, v in before.items()}, m.snapshot())
 
 
+def _browsers(m: Machine) -> dict:
+    from .browsers import chrome_data, firefox_data, tree
+    user = m.kind.user
+    return {"Chrome User Data": tree(m, chrome_data(user)), "Firefox": tree(m, firefox_data(user))}
+
+
+def _show_browsers(views: dict) -> None:
+    """Each browser's folder at each moment: its top entries, with the number of
+    files and folders below each and how many are hidden, system, read-only."""
+    first = next(iter(views.values()))
+    for browser in first:
+        print(f"\n== {browser} of the user")
+        for when, view in views.items():
+            t = view[browser]
+            same = " (identical to before the run: tree, bytes, attributes)" \
+                if when != "before the run" and t == first[browser] else ""
+            print(f"   {when}{same}:")
+            for top in sorted({k.split("\\")[0] for k in t}, key=str.lower):
+                below = [v for k, v in t.items() if k.startswith(top + "\\")]
+                if not below:
+                    print(f"      {top}")
+                    continue
+                attrs = "".join(v[-1] for v in below)
+                print(f"      {top + chr(92):24} {len(below):3} entries, {attrs.count('H')} hidden, "
+                      f"{attrs.count('S')} system, {attrs.count('R')} read-only")
+
+
 def describe(build: Path) -> None:
     """What was built: the file users get and the script it carries."""
     exe = build / "shipping" / "duv" / "DUV.exe"
@@ -93,7 +120,7 @@ def describe(build: Path) -> None:
 def demo(bench: Bench, keep: Path) -> int:
     describe(bench.build)
     print("== A 64-bit Windows 10 PC with two user profiles, unwanted programs running,"
-          " unwanted services, start-up entries and temporary files")
+          " unwanted services, start-up entries, temporary files, Chrome and Firefox data")
     args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
                               profile=["Public", "Alice"], hob=False,
                               no_hob_progs=False, no_shell=False, seed="phase2")
@@ -106,6 +133,9 @@ def demo(bench: Bench, keep: Path) -> int:
         seen[when] = (sorted({n for n, _ in m.processes()} - {"tasklist.exe"}, key=str.lower),
                       service_states(m, *PHASE2_SERVICES))
 
+    from .browsers import browsers as browser_data
+    browser_data(m)
+    views = {"before the run": _browsers(m)}
     print("\n== DUV.exe /s, started from the user's Downloads folder")
     r = _duv(m, bench, ["/s"], watch)
     print(f"   ended with exit code {r.returncode} after {r.seconds:.1f} s")
@@ -122,6 +152,13 @@ def demo(bench: Bench, keep: Path) -> int:
         print(f"   {name:34} {s0.get(name)!s:>10} -> {s1.get(name)}")
     print("\n== What changed on drive C: (- removed, + added, ~ changed)")
     print(d.report(limit=25))
+    views["after the run"] = _browsers(m)
+    for tool in ("RevertChrome", "RevertFirefox"):
+        m.run("C:\\windows\\system32\\cmd.exe", "/c", f"C:\\DUV\\{tool}.bat", input="\r\n" * 4,
+              cwd="C:\\DUV")
+        m.stop()
+    views["after RevertChrome.bat and RevertFirefox.bat"] = _browsers(m)
+    _show_browsers(views)
     for name in ("C:\\DUV\\DUV.txt", "C:\\DUV\\info.txt"):
         print(f"\n== {name}")
         text = m.read(name) if m.exists(name) else "(missing)"

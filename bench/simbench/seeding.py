@@ -135,3 +135,16 @@ def start_types(m: Machine) -> dict:
             if len(parts) == 3 and parts[1] == "REG_DWORD" and parts[0] in ("Start", "DelayedAutostart"):
                 out[current][parts[0] == "DelayedAutostart"] = int(parts[2], 16)
     return {k: tuple(v) for k, v in out.items()}
+
+
+HOLDER = "C:\\windows\\simbench-holder.exe"
+
+
+def hold_files(m: Machine, *paths: str, timeout: float = 60) -> None:
+    """Keep files of the machine open, with no sharing, in a program that runs
+    until the machine stops (as a browser holds its databases); return once
+    they are held."""
+    before = m.journal_tools().count("simbench-holder")
+    m.start(HOLDER, *paths)
+    m.wait_for(lambda: m.journal_tools().count("simbench-holder") > before, timeout,
+               f"{', '.join(paths)} to be held")

@@ -1,6 +1,7 @@
 """Seeds: what a machine holds before a run. Each seed is a function of a machine."""
 from __future__ import annotations
 
+from .browsers import browsers as browser_data
 from .machine import Machine
 from . import reg
 from .seeding import add_services, register_services, start_programs
@@ -142,4 +143,10 @@ def phase2(m: Machine) -> None:
     add_services(m, PHASE2_SERVICES)
 
 
-SEEDS = {"demo": demo, "phase2": phase2}
+def browsers(m: Machine) -> None:
+    """The demo PC with Chrome and Firefox data of the running user."""
+    demo(m)
+    browser_data(m)
+
+
+SEEDS = {"demo": demo, "phase2": phase2, "browsers": browsers}

@@ -143,7 +143,7 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     native = standins[max(want["halves"])]
     shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
     shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
-    for name in ("sleeper", "recorder", "decoy"):
+    for name in ("sleeper", "recorder", "decoy", "holder"):
         shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
     overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native"}
     if want["interpreter"] == "wine10":

@@ -1,0 +1,147 @@
+@@# Chrome and Firefox reset for the user who runs the tool, each with an undo
+@@# tool in C:\DUV that puts the browser's data back as it was before the run.
+@@#
+@@# The backup is always the browser's own folder set aside by a rename, never a
+@@# copy: it keeps every file, folder, attribute and time exactly. Chrome gets a
+@@# new Default holding three files of the old one; Firefox gets a copy of its
+@@# Profiles, checked complete (xcopy's exit code and the number of entries)
+@@# before it is cleaned; a copy that fails is removed and the rename undone.
+@@# Only at the end of a complete set-aside does the backup get its marker
+@@# DUV-backup.txt; the undo tools act only on a backup that has it, and remove
+@@# it again, so the data they put back is the data that was there.
+@@#
+@@# An earlier run's backup loses its marker first and is then removed. If any
+@@# of it is left (a file in use), this run leaves that browser alone: the
+@@# current profile is neither moved nor written over.
+@@#
+@@# Every path is a full path in double quotes (user names with blanks, &, ( ),
+@@# !); nothing acts on the current folder. States pass from line to line in
+@@# _Step, read when each line runs. No 1,2>nul: its 1 would be one more name
+@@# to remove, and one more argument for xcopy.
+if not defined localappdata goto firefox
+if not exist "%localappdata%\Google\Chrome\User Data\" goto firefox
+Echo Cleaning Google Chrome...
+Echo Cleaning Google Chrome...>>C:\DUV\DUV.txt
+Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+set "_Chrome=%localappdata%\Google\Chrome\User Data"
+@@# An earlier backup goes only when there is a profile to take its place:
+@@# without Default it is all that is left of the profile.
+if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" del "%_Chrome%\Default_Infected\DUV-backup.txt" /f /q 2>nul
+if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default_Infected\DUV-backup.txt" rd "%_Chrome%\Default_Infected" /s /q 2>nul
+@@# The reset needs a Default profile and no backup left over. A Default that
+@@# already holds an Extensions_Infected stays as it is: the undo tool could
+@@# not tell that folder from the one this run renames.
+set _Step=
+if exist "%_Chrome%\Default\" if not exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default\Extensions_Infected\" set _Step=move
+if "%_Step%"=="move" if exist "%_Chrome%\Default\Extensions\" ren "%_Chrome%\Default\Extensions" Extensions_Infected
+if "%_Step%"=="move" ren "%_Chrome%\Default" Default_Infected
+@@# A profile that cannot be renamed (a file in use) gets its Extensions back.
+if "%_Step%"=="move" if exist "%_Chrome%\Default\" set _Step=back
+if "%_Step%"=="back" if exist "%_Chrome%\Default\Extensions_Infected\" ren "%_Chrome%\Default\Extensions_Infected" Extensions
+if "%_Step%"=="move" echo Complete backup of the Chrome profile Default, made by DUV; C:\DUV\RevertChrome.bat puts it back.>"%_Chrome%\Default_Infected\DUV-backup.txt"
+if "%_Step%"=="move" mkdir "%_Chrome%\Default"
+if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Bookmarks" "%_Chrome%\Default\"
+if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Login Data" "%_Chrome%\Default\"
+if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\History" "%_Chrome%\Default\"
+@@# The undo tool names the user's folder in full; a % in it is doubled so
+@@# that the tool reads it back as one %.
+set "_Src=%localappdata%"
+set "_Esc="
+for /l %%n in (1,1,400) do if defined _Src call :escapeChar
+Echo @echo off >C:\DUV\RevertChrome.bat
+Echo echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertChrome.bat
+echo pause >>C:\DUV\RevertChrome.bat
+echo cd /d "%_Esc%\Google\Chrome\User Data" >>C:\DUV\RevertChrome.bat
+echo if not exist Default_Infected\DUV-backup.txt echo The Chrome backup Default_Infected is missing or incomplete: nothing was changed. >>C:\DUV\RevertChrome.bat
+echo if not exist Default_Infected\DUV-backup.txt pause >>C:\DUV\RevertChrome.bat
+echo if exist Default_Infected\DUV-backup.txt ( >>C:\DUV\RevertChrome.bat
+echo rd Default /s /q >>C:\DUV\RevertChrome.bat
+echo if not exist Default\ ren Default_Infected Default >>C:\DUV\RevertChrome.bat
+echo if exist Default\DUV-backup.txt if exist Default\Extensions_Infected\ ren Default\Extensions_Infected Extensions >>C:\DUV\RevertChrome.bat
+echo if exist Default\DUV-backup.txt del Default\DUV-backup.txt >>C:\DUV\RevertChrome.bat
+echo ) >>C:\DUV\RevertChrome.bat
+set _Src=
+set _Esc=
+set _Step=
+set _Chrome=
+:firefox
+if not defined appdata goto continue3
+if not exist "%appdata%\Mozilla\Firefox\" goto continue3
+Echo Cleaning Firefox...
+Echo Cleaning Firefox...>>C:\DUV\DUV.txt
+Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
+echo.>>C:\DUV\DUV.txt
+@@# The undo tool comes first, before anything changes. Its first line
+@@# creates the file: no line of an older tool runs before this one's.
+set "_Src=%appdata%"
+set "_Esc="
+for /l %%n in (1,1,400) do if defined _Src call :escapeChar
+echo @echo off >C:\DUV\RevertFirefox.bat
+echo echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertFirefox.bat
+echo pause >>C:\DUV\RevertFirefox.bat
+echo cd /d "%_Esc%\Mozilla\Firefox" >>C:\DUV\RevertFirefox.bat
+echo if not exist Profiles2\DUV-backup.txt echo The Firefox backup Profiles2 is missing or incomplete: nothing was changed. >>C:\DUV\RevertFirefox.bat
+echo if not exist Profiles2\DUV-backup.txt pause >>C:\DUV\RevertFirefox.bat
+echo if exist Profiles2\DUV-backup.txt rd Profiles /s /q >>C:\DUV\RevertFirefox.bat
+echo if exist Profiles2\DUV-backup.txt if not exist Profiles\ ren Profiles2 Profiles >>C:\DUV\RevertFirefox.bat
+echo if exist Profiles\DUV-backup.txt del Profiles\DUV-backup.txt >>C:\DUV\RevertFirefox.bat
+set _Src=
+set _Esc=
+set "_Fox=%appdata%\Mozilla\Firefox"
+if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
+if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Profiles2\DUV-backup.txt" rd "%_Fox%\Profiles2" /s /q 2>nul
+@@# Profiles becomes the backup Profiles2, and a copy of it (hidden and system
+@@# files, empty folders, attributes: /e /h /k) becomes Profiles again.
+set _Step=
+if exist "%_Fox%\Profiles\" if not exist "%_Fox%\Profiles2\" set _Step=copy
+if "%_Step%"=="copy" ren "%_Fox%\Profiles" Profiles2
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
+@@# (In brackets: some command interpreters reject an if whose command begins
+@@# with a drive letter.)
+if "%_Step%"=="copy" (%SystemRoot%\System32\xcopy.exe "%_Fox%\Profiles2" "%_Fox%\Profiles" /e /h /k /i)
+if "%_Step%"=="copy" if errorlevel 1 set _Step=back
+@@# The copy must list as many files and folders as the backup, which must
+@@# not be empty: an empty listing may be a listing that failed.
+set /a _Before=0, _After=0
+if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles2">C:\DUV\Profiles.txt 2>nul
+if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do set /a _Before+=1
+if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
+if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do set /a _After+=1
+if "%_Step%"=="copy" if "%_Before%"=="0" set _Step=back
+if "%_Step%"=="copy" if not "%_Before%"=="%_After%" set _Step=back
+if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+@@# A failed copy goes, and the backup gets its name back; should that fail,
+@@# the backup, whole as ever, is marked so that the undo tool can restore it.
+if "%_Step%"=="back" rd "%_Fox%\Profiles" /s /q 2>nul
+if "%_Step%"=="back" if not exist "%_Fox%\Profiles\" ren "%_Fox%\Profiles2" Profiles
+if "%_Step%"=="back" if exist "%_Fox%\Profiles2\" set _Step=kept
+if "%_Step%"=="kept" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
+if "%_Step%"=="copy" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
+@@# Profiles and every folder below it, at any depth, lose the settings files
+@@# and the extension and search-plug-in folders.
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for /r "%_Fox%\Profiles" %%i in (.) do (
+del "%%~fi\permissions.sqlite" /f /q 2>nul
+del "%%~fi\content-prefs.sqlite" /f /q 2>nul
+del "%%~fi\search.sqlite" /f /q 2>nul
+del "%%~fi\cookies.sqlite" /f /q 2>nul
+del "%%~fi\webappsstore.sqlite" /f /q 2>nul
+del "%%~fi\cert8.db" /f /q 2>nul
+del "%%~fi\xulstore.json" /f /q 2>nul
+del "%%~fi\prefs.js" /f /q 2>nul
+del "%%~fi\user.js" /f /q 2>nul
+RD "%%~fi\extensions" /s /q 2>nul
+rd "%%~fi\searchplugins" /s /q 2>nul
+)
+set _Step=
+set _Fox=
+set _Before=
+set _After=
+goto continue3
+@@# One character of _Src moves to the end of _Esc, a % as %%.
+:escapeChar
+if "%_Src:~0,1%"=="%%" set "_Esc=%_Esc%%%"
+set "_Esc=%_Esc%%_Src:~0,1%"
+set "_Src=%_Src:~1%"
+goto :eof
+:continue3

@@ -1,0 +1,395 @@
+"""The Chrome and Firefox reset and its undo tools, on simulated machines that
+run the opening and closing sections with the browser section.
+
+The promise: an undo tool run after a run puts the browser's data back as it
+was before the run, the same tree, bytes and hidden/system/read-only
+attributes, empty folders included. Where the data cannot be reset safely (no
+Default profile, no Profiles folder, an earlier backup that will not go, a
+profile in use), nothing of it changes; an undo tool offered a backup that is
+missing, emptied or cut short says so and changes nothing.
+
+Attributes are read where the machine keeps them (simbench.browsers), and the
+round trip checks once, through `attrib` in the machine, that Windows programs
+see the attributes the seed set."""
+from __future__ import annotations
+
+import shutil
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import pytest
+
+from machines import FRAME, new_machine, run
+from simbench.browsers import (CHROME_KEPT, FIREFOX_CLEANED, FIREFOX_PROFILES, chrome, chrome_data,
+                               firefox, firefox_data, tree)
+from simbench.machine import Kind, Machine
+from simbench.seeding import hold_files
+from simbench.seeds import CANARY
+
+SECTIONS = FRAME + ("20",)
+MARKER = "DUV-backup.txt"
+TOOLS = {"chrome": "RevertChrome", "firefox": "RevertFirefox"}
+DATA = {"chrome": chrome_data, "firefox": firefox_data}
+BACKUP = {"chrome": "Default_Infected", "firefox": "Profiles2"}
+TARGET = {"chrome": "Default", "firefox": "Profiles"}
+MISSING = {"chrome": "The Chrome backup Default_Infected is missing or incomplete: nothing was changed.",
+           "firefox": "The Firefox backup Profiles2 is missing or incomplete: nothing was changed."}
+UNDO_LINE = "An Un-Do tool for this is included in the C:\\DUV folder. "
+
+# Around the browsers' folders, relative to the user's AppData: files and
+# folders named 1 (the old suffix 1,2>nul named them), a settings file next to
+# Firefox's folder and extension folders outside Profiles (the walk must not
+# reach them), and a folder where the Chrome steps must not make a Default.
+CANARIES = ("Local\\Google\\Chrome\\1", "Local\\Google\\Chrome\\User Data\\1",
+            "Local\\Google\\Chrome\\User Data\\Profile 1\\1\\keep.txt",
+            "Local\\Google\\Chrome\\User Data\\Default\\1\\keep.txt",
+            "Roaming\\Mozilla\\Firefox\\1", "Roaming\\Mozilla\\Firefox\\Crash Reports\\prefs.js",
+            "Roaming\\Mozilla\\Firefox\\extensions\\x.xpi", "Roaming\\Mozilla\\Extensions\\prefs.js",
+            "Roaming\\Mozilla\\Firefox\\Profiles\\1",
+            f"Roaming\\Mozilla\\Firefox\\Profiles\\{FIREFOX_PROFILES[0]}\\1\\keep.txt")
+
+
+def appdata(user: str) -> str:
+    return f"C:\\users\\{user}\\AppData"
+
+
+def seed(m: Machine, user: str, browsers=("chrome", "firefox")) -> None:
+    if "chrome" in browsers:
+        chrome(m, user)
+    if "firefox" in browsers:
+        firefox(m, user)
+    for c in CANARIES:
+        if ("Google" in c and "chrome" in browsers) or ("Mozilla" in c and "firefox" in browsers):
+            m.put(f"{appdata(user)}\\{c}", CANARY)
+
+
+def watched(m: Machine, user: str) -> dict:
+    """The tree of the user's Google and Mozilla folders, paths from AppData."""
+    out = {}
+    for sub in ("Local\\Google", "Roaming\\Mozilla"):
+        out.update({f"{sub}\\{k}": v for k, v in tree(m, f"{appdata(user)}\\{sub}").items()})
+    return out
+
+
+def part(t: dict, folder: str) -> dict:
+    """The entries of a tree below folder (a path from AppData), paths from it."""
+    f = folder + "\\"
+    return {k[len(f):]: v for k, v in t.items() if k.startswith(f)}
+
+
+def outside(t: dict, *folders: str) -> dict:
+    return {k: v for k, v in t.items() if not any(k == f or k.startswith(f + "\\") for f in folders)}
+
+
+def rel(browser: str, user: str) -> str:
+    """The browser's data folder as a path from AppData."""
+    return DATA[browser](user)[len(appdata(user)) + 1:]
+
+
+def undo(m: Machine, browser: str) -> str:
+    """Run an undo tool as the user would, from the working folder, and answer
+    its pause; its console output."""
+    r = m.run("C:\\windows\\system32\\cmd.exe", "/c", f"C:\\DUV\\{TOOLS[browser]}.bat",
+              input="\r\n" * 4, cwd="C:\\DUV", timeout=300)
+    m.stop()
+    return r.stdout
+
+
+def lines(text: str) -> list[str]:
+    return text.replace("\r\n", "\n").split("\n")
+
+
+# --- one run, then both undo tools --------------------------------------------------------
+
+@dataclass
+class Reset:
+    machine: Machine
+    run: object
+    before: dict
+    after: dict
+    undone: dict
+    said: dict                    # console output of each undo tool
+    saved: Path                   # host copy of the browsers' data after the run
+    attrib: str = ""              # what attrib in the machine says of the seeded files
+    tools: dict = field(default_factory=dict)
+
+
+@pytest.fixture(scope="module")
+def reset():
+    user = "root"
+    m = new_machine("browsers", Kind())
+    seed(m, user)
+    before = watched(m, user)
+    pf = f"{firefox_data(user)}\\Profiles\\{FIREFOX_PROFILES[0]}"
+    shown = m.run("C:\\windows\\system32\\attrib.exe", f"{chrome_data(user)}\\Default\\*", "/s").stdout
+    shown += m.run("C:\\windows\\system32\\attrib.exe", f"{pf}\\*").stdout
+    m.stop()
+    r = run(m, sections=SECTIONS)
+    after = watched(m, user)
+    tools = {b: m.read(f"C:\\DUV\\{TOOLS[b]}.bat") for b in TOOLS}
+    saved = m.root / "after-the-run"
+    if saved.exists():
+        shutil.rmtree(saved)
+    for b in DATA:
+        shutil.copytree(m.path(DATA[b](user)), saved / b, symlinks=True)
+    said = {b: undo(m, b) for b in TOOLS}
+    return Reset(m, r, before, after, watched(m, user), said, saved, shown, tools)
+
+
+def test_seed_has_what_the_promise_is_about(reset):
+    """Hidden, system and read-only files and empty folders in both browsers'
+    data, with attributes that attrib in the machine reports as set."""
+    for b in DATA:
+        data = part(reset.before, rel(b, "root"))
+        attrs = "".join(v[-1] for v in data.values())
+        assert {"H", "S", "R"} <= set(attrs), b
+        empty = [k for k, v in data.items() if v[0] == "dir" and not any(x.startswith(k + "\\") for x in data)]
+        assert empty, b
+    shown = {l.split("\\")[-1]: l.split("C:\\")[0] for l in reset.attrib.splitlines() if "C:\\" in l}
+    assert "H" in shown["desktop.ini"] and "S" in shown["desktop.ini"]
+    assert "R" in shown["Bookmarks.bak"] and "H" in shown["times.json"]
+    assert "S" in shown["compatibility.ini"] and "R" in shown["sessionstore.jsonlz4"]
+
+
+@pytest.mark.parametrize("browser", ["chrome", "firefox"])
+def test_undo_tool_gives_back_exactly_what_was_there(reset, browser):
+    assert reset.undone == reset.before
+    assert MISSING[browser] not in reset.said[browser]
+
+
+def test_chrome_default_is_set_aside_whole_and_replaced(reset):
+    ud = rel("chrome", "root")
+    old = part(reset.before, f"{ud}\\Default")
+    new = part(reset.after, f"{ud}\\Default")
+    assert new == {k: old[k] for k in CHROME_KEPT}
+    backup = part(reset.after, f"{ud}\\Default_Infected")
+    moved = {("Extensions_Infected" + k[len("Extensions"):] if k.split("\\")[0] == "Extensions" else k): v
+             for k, v in old.items()}
+    assert {k: v for k, v in backup.items() if k != MARKER} == moved
+    assert backup[MARKER][0] == "file"
+    # Profile 1, the files of User Data, the folders named 1: untouched
+    rest = (f"{ud}\\Default", f"{ud}\\Default_Infected")
+    assert outside(reset.after, *rest, "Roaming") == outside(reset.before, *rest, "Roaming")
+
+
+def test_firefox_profiles_are_set_aside_and_a_cleaned_copy_takes_their_place(reset):
+    ff = rel("firefox", "root")
+    old = part(reset.before, f"{ff}\\Profiles")
+    backup = part(reset.after, f"{ff}\\Profiles2")
+    assert {k: v for k, v in backup.items() if k != MARKER} == old and backup[MARKER][0] == "file"
+
+    def cleaned(k):
+        parts = k.split("\\")
+        return parts[-1] in FIREFOX_CLEANED or any(p in ("extensions", "searchplugins") for p in parts[1:])
+    new = part(reset.after, f"{ff}\\Profiles")
+    kept = {k: v for k, v in old.items() if not cleaned(k)}
+    # files with their bytes and attributes, hidden and system ones too; every
+    # folder, the empty ones too (xcopy gives folders no attributes)
+    assert {k: v for k, v in new.items() if v[0] == "file"} == {k: v for k, v in kept.items() if v[0] == "file"}
+    assert {k for k, v in new.items() if v[0] == "dir"} == {k for k, v in kept.items() if v[0] == "dir"}
+    assert "k3x9a1b2.default-release\\storage\\default\\https+++example.com\\prefs.js" not in new
+    assert "k3x9a1b2.default-release\\prefs.js.bak" in new and "1" in new
+    rest = (f"{ff}\\Profiles", f"{ff}\\Profiles2")
+    assert outside(reset.after, *rest, "Local") == outside(reset.before, *rest, "Local")
+
+
+def test_logs_console_and_undo_tools(reset):
+    r = reset.run
+    log = r.log()
+    i = log.index("Cleaning Google Chrome...")
+    assert log[i:i + 6] == ["Cleaning Google Chrome...", UNDO_LINE, "",
+                            "Cleaning Firefox...", UNDO_LINE, ""]
+    out = lines(r.stdout)
+    assert out.index("Cleaning Google Chrome...") < out.index("Cleaning Firefox...")
+    assert not reset.machine.exists("C:\\DUV\\Profiles.txt")
+    local, roaming = "C:\\users\\root\\AppData\\Local", "C:\\users\\root\\AppData\\Roaming"
+    assert reset.tools["chrome"] == "".join(l + " \r\n" for l in [
+        "@echo off",
+        "echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or",
+        "pause",
+        f'cd /d "{local}\\Google\\Chrome\\User Data"',
+        f"if not exist Default_Infected\\{MARKER} echo {MISSING['chrome']}",
+        f"if not exist Default_Infected\\{MARKER} pause",
+        f"if exist Default_Infected\\{MARKER} (",
+        "rd Default /s /q",
+        "if not exist Default\\ ren Default_Infected Default",
+        f"if exist Default\\{MARKER} if exist Default\\Extensions_Infected\\ ren Default\\Extensions_Infected Extensions",
+        f"if exist Default\\{MARKER} del Default\\{MARKER}",
+        ")"])
+    assert reset.tools["firefox"] == "".join(l + " \r\n" for l in [
+        "@echo off",
+        "echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or",
+        "pause",
+        f'cd /d "{roaming}\\Mozilla\\Firefox"',
+        f"if not exist Profiles2\\{MARKER} echo {MISSING['firefox']}",
+        f"if not exist Profiles2\\{MARKER} pause",
+        f"if exist Profiles2\\{MARKER} rd Profiles /s /q",
+        f"if exist Profiles2\\{MARKER} if not exist Profiles\\ ren Profiles2 Profiles",
+        f"if exist Profiles\\{MARKER} del Profiles\\{MARKER}"])
+
+
+# --- a damaged backup offered to each undo tool ----------------------------------------
+
+def _missing(p: Path):
+    shutil.rmtree(p)
+
+
+def _emptied(p: Path):
+    for x in p.iterdir():
+        shutil.rmtree(x) if x.is_dir() else x.unlink()
+
+
+def _cut_short(p: Path):
+    """As a copy that stopped half-way: the marker and the later half gone."""
+    (p / MARKER).unlink()
+    entries = sorted(x for x in p.rglob("*") if x.is_file())
+    for x in entries[len(entries) // 2:]:
+        x.unlink()
+
+
+@pytest.mark.parametrize("damage", [_missing, _emptied, _cut_short], ids=["missing", "emptied", "cut-short"])
+@pytest.mark.parametrize("browser", ["chrome", "firefox"])
+def test_undo_tool_refuses_a_damaged_backup(reset, browser, damage):
+    m, user = reset.machine, "root"
+    data = m.path(DATA[browser](user))
+    shutil.rmtree(data)
+    shutil.copytree(reset.saved / browser, data, symlinks=True)
+    damage(data / BACKUP[browser])
+    before = watched(m, user)
+    said = undo(m, browser)
+    assert MISSING[browser] in said
+    assert watched(m, user) == before
+
+
+# --- where the data cannot be reset: nothing changes ------------------------------------
+
+def _earlier_backups(m, user):
+    """Backups of an earlier run, complete and marked, each with a file held open."""
+    for b, files in (("chrome", ("Preferences", "History")), ("firefox", ("a\\prefs.js", "a\\places.sqlite"))):
+        for f in files:
+            m.put(f"{DATA[b](user)}\\{BACKUP[b]}\\{f}", f"earlier {f}")
+        m.put(f"{DATA[b](user)}\\{BACKUP[b]}\\{MARKER}", "earlier run")
+    hold_files(m, f"{chrome_data(user)}\\Default_Infected\\History",
+               f"{firefox_data(user)}\\Profiles2\\a\\places.sqlite")
+
+
+def _no_default(m, user):
+    shutil.rmtree(m.path(f"{chrome_data(user)}\\Default"))
+
+
+def _only_earlier_backups(m, user):
+    """Neither Default nor Profiles, but marked backups of an earlier run: all
+    that is left of the profiles, they stay (their undo tools may restore them)."""
+    for b in DATA:
+        base = m.path(DATA[b](user))
+        (base / TARGET[b]).rename(base / BACKUP[b])
+        (base / BACKUP[b] / MARKER).write_text("earlier run")
+
+
+def _no_profiles(m, user):
+    shutil.rmtree(m.path(f"{firefox_data(user)}\\Profiles"))
+    m.put(f"{firefox_data(user)}\\prefs.js", CANARY)
+
+
+def _stale_extensions_infected(m, user):
+    m.put(f"{chrome_data(user)}\\Default\\Extensions_Infected\\old\\manifest.json", CANARY)
+
+
+def _firefox_in_use(m, user):
+    hold_files(m, f"{firefox_data(user)}\\Profiles\\{FIREFOX_PROFILES[1]}\\places.sqlite")
+
+
+def _chrome_in_use(m, user):
+    hold_files(m, f"{chrome_data(user)}\\Default\\History")
+
+
+WINE_RENAMES_IN_USE = pytest.mark.xfail(
+    strict=True, reason="Wine renames a folder while a file in it is held open; Windows refuses, "
+                        "and the section then leaves the profile as it is")
+
+# (setup, browsers seeded, earlier backups that may change; None: nothing may
+# change and the undo tools have a backup to act on)
+FAULTS = [
+    pytest.param(_no_default, ("chrome",), (), id="no-chrome-default"),
+    pytest.param(_no_profiles, ("firefox",), (), id="no-firefox-profiles"),
+    pytest.param(_earlier_backups, ("chrome", "firefox"), ("chrome", "firefox"), id="earlier-backups-held"),
+    pytest.param(_only_earlier_backups, ("chrome", "firefox"), None, id="only-earlier-backups"),
+    pytest.param(_stale_extensions_infected, ("chrome",), (), id="default-has-extensions-infected"),
+    pytest.param(_firefox_in_use, ("firefox",), (), id="firefox-profile-in-use"),
+    pytest.param(_chrome_in_use, ("chrome",), (), id="chrome-profile-in-use", marks=WINE_RENAMES_IN_USE),
+]
+
+
+@pytest.mark.parametrize("setup, browsers, earlier", FAULTS)
+def test_data_that_cannot_be_reset_safely_stays_as_it_is(setup, browsers, earlier):
+    user = "root"
+    m = new_machine("browsers-fault", Kind())
+    seed(m, user, browsers)
+    setup(m, user)
+    before = watched(m, user)
+    r = run(m, sections=SECTIONS)
+    after = watched(m, user)
+    spared = [f"{rel(b, user)}\\{BACKUP[b]}" for b in earlier or ()]
+    assert outside(after, *spared) == outside(before, *spared)
+    for s in spared:          # an earlier backup loses its marker before it is (partly) removed
+        assert MARKER not in part(after, s)
+    assert not m.exists(f"C:\\users\\{user}\\AppData\\Local\\Google\\Chrome\\Default")
+    log = r.log()
+    for b, heading in (("chrome", "Cleaning Google Chrome..."), ("firefox", "Cleaning Firefox...")):
+        assert (heading in log) == (b in browsers)
+        if b in browsers and earlier is not None:
+            said = undo(m, b)
+            assert MISSING[b] in said
+            assert watched(m, user) == after
+
+
+# --- user names -------------------------------------------------------------------------
+
+USERS = [
+    pytest.param("Jo Ann", id="blank"),
+    pytest.param("A&B (x)", id="ampersand-brackets"),
+    pytest.param("Hey! (1) & Co", id="bang"),
+    pytest.param("50%off", id="percent", marks=pytest.mark.xfail(
+        strict=True, reason="Wine's cmd expands a % found inside a variable's value again "
+                            "(C:\\users\\50%off becomes C:\\users\\50off); Windows substitutes a value once")),
+]
+
+
+@pytest.mark.parametrize("user", USERS)
+def test_profiles_of_users_with_awkward_names(user):
+    m = new_machine("browsers-user", Kind(user=user))
+    seed(m, user)
+    before = watched(m, user)
+    run(m, sections=SECTIONS)
+    after = watched(m, user)
+    assert set(part(after, f"{rel('chrome', user)}\\Default")) == set(CHROME_KEPT)
+    assert MARKER in part(after, f"{rel('firefox', user)}\\Profiles2")
+    tool = m.read("C:\\DUV\\RevertFirefox.bat", "cp1252")
+    assert f'cd /d "C:\\users\\{user.replace("%", "%%")}\\AppData\\Roaming\\Mozilla\\Firefox" ' in tool
+    for b in TOOLS:
+        assert MISSING[b] not in undo(m, b)
+    assert watched(m, user) == before
+
+
+# --- a second run -----------------------------------------------------------------------
+
+def test_second_run_backs_up_what_the_first_left_and_undoes_to_it():
+    """The machine holds the first run's backups when the second starts."""
+    user = "root"
+    m = new_machine("browsers-again", Kind())
+    seed(m, user)
+    run(m, sections=SECTIONS)
+    first = watched(m, user)
+    run(m, sections=SECTIONS)
+    second = watched(m, user)
+    ud, ff = rel("chrome", user), rel("firefox", user)
+    assert {k: v for k, v in part(second, f"{ud}\\Default_Infected").items() if k != MARKER} == \
+        part(first, f"{ud}\\Default")
+    assert {k: v for k, v in part(second, f"{ff}\\Profiles2").items() if k != MARKER} == \
+        part(first, f"{ff}\\Profiles")
+    for b in TOOLS:
+        assert MISSING[b] not in undo(m, b)
+    # the first run's backups went with the second run; all else is as the first left it
+    backups = (f"{ud}\\Default_Infected", f"{ff}\\Profiles2")
+    assert outside(watched(m, user), *backups) == outside(first, *backups)
+    assert not any(part(watched(m, user), b) for b in backups)
