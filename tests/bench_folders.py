@@ -23,16 +23,8 @@ def _batch(body: list[bytes], passes: int) -> bytes:
     return b"\r\n".join(head + [b"goto :eof", b":remove"] + body + [b"goto :eof", b""])
 
 
-def _best(m, win: str) -> float:
-    times = []
-    for _ in range(REPEATS):
-        t0 = time.monotonic()
-        m.run("C:\\windows\\system32\\cmd.exe", "/c", win, timeout=900)
-        times.append(time.monotonic() - t0)
-    return min(times)
-
-
 def per_pass(new_machine, Kind, script) -> None:
+    from machines import best_time
     body = _routine(script(("12",)))
     floor = [b"rd missing_%04d /s /q 2>nul" % i for i in range(len(body))]
     m = new_machine("bench-pass", Kind())
@@ -40,9 +32,9 @@ def per_pass(new_machine, Kind, script) -> None:
     m.put("C:\\Bench\\start.bat", _batch([], 0))
     m.put("C:\\Bench\\routine.bat", _batch(body, PASSES))
     m.put("C:\\Bench\\floor.bat", _batch(floor, PASSES))
-    start = _best(m, "C:\\Bench\\start.bat")
-    routine = (_best(m, "C:\\Bench\\routine.bat") - start) / PASSES
-    bare = (_best(m, "C:\\Bench\\floor.bat") - start) / PASSES
+    start = best_time(m, "C:\\Bench\\start.bat", REPEATS)
+    routine = (best_time(m, "C:\\Bench\\routine.bat", REPEATS) - start) / PASSES
+    bare = (best_time(m, "C:\\Bench\\floor.bat", REPEATS) - start) / PASSES
     m.stop()
     print(f"one pass of the routine ({len(body)} lines, empty root): {routine:.2f} s")
     print(f"floor, {len(body)} bare rd lines on missing folders:      {bare:.2f} s")
@@ -82,7 +74,7 @@ def profiles(new_machine, Kind, script) -> None:
 
 
 def run(build: Path) -> None:
-    from machines import new_machine, script
+    from machines import best_time, new_machine, script
     from simbench.machine import Kind
     print("-- one pass")
     per_pass(new_machine, Kind, script)

@@ -21,17 +21,8 @@ def _deletions(script: bytes) -> int:
     return 6 * len(routine) + len(others)
 
 
-def _best(m, win: str) -> float:
-    times = []
-    for _ in range(REPEATS):
-        t0 = time.monotonic()
-        m.run("C:\\windows\\system32\\cmd.exe", "/c", win, timeout=900)
-        times.append(time.monotonic() - t0)
-    return min(times)
-
-
 def run(build: Path) -> None:
-    from machines import new_machine, script
+    from machines import best_time, new_machine, script
     from simbench.machine import Kind
     from simbench.seeds import demo
     phases = script(("14", "15", "16"))
@@ -44,8 +35,8 @@ def run(build: Path) -> None:
     m.mkdir("C:\\Bench\\empty")
     m.put("C:\\Bench\\start.bat", empty)
     m.put("C:\\Bench\\floor.bat", floor)
-    start = _best(m, "C:\\Bench\\start.bat")
-    bare = _best(m, "C:\\Bench\\floor.bat") - start
+    start = best_time(m, "C:\\Bench\\start.bat", REPEATS)
+    bare = best_time(m, "C:\\Bench\\floor.bat", REPEATS) - start
     # The phases delete what the demo seeded on their first run; the later runs
     # time the same lines on a machine they have already cleaned.
     m.put("C:\\Bench\\phases.bat", phases)
@@ -53,7 +44,7 @@ def run(build: Path) -> None:
     m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\Bench\\phases.bat", timeout=900)
     first = time.monotonic() - first_t0 - start
     m.put("C:\\Bench\\phases.bat", phases)
-    again = _best(m, "C:\\Bench\\phases.bat") - start
+    again = best_time(m, "C:\\Bench\\phases.bat", REPEATS) - start
     m.stop()
     print(f"Phases 3 and 4 with the placed items, demo machine, first run: {first:.2f} s")
     print(f"the same, already cleaned (best of {REPEATS}):                 {again:.2f} s")

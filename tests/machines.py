@@ -174,3 +174,14 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
 def root_entries(diff: Diff, kind: str = "added") -> list[str]:
     """Entries that appeared in (or vanished from) the root folder of C:."""
     return [x for x in getattr(diff, kind) if x.count("\\") == 1]
+
+
+def best_time(m: Machine, win: str, repeats: int) -> float:
+    """The best wall time of `repeats` runs of the batch file `win` in the
+    interpreter the script runs in (benchmarks only)."""
+    times = []
+    for _ in range(repeats):
+        t0 = time.monotonic()
+        m.run(m.cmd, "/c", win, timeout=900)
+        times.append(time.monotonic() - t0)
+    return min(times)

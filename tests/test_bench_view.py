@@ -107,3 +107,14 @@ def test_a_pipe_leaves_no_file():
     m.run(m.cmd, "/c", "ver | C:\\Windows\\System32\\find.exe \"Windows\" >nul", timeout=120)
     m.stop()
     assert set(p.name for p in temp.iterdir()) == before
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine 10's cmd): %~a of a quoted for item is empty; Windows "
+    "gives the attributes of the path within the quotes (the script names C:\\DUV unquoted)"))
+def test_attributes_of_a_quoted_name():
+    m = new_machine("attrib", Kind())
+    m.mkdir("C:\\Some Folder")
+    out = m.run(m.cmd, "/c", 'for %d in ("C:\\Some Folder") do @echo [%~ad]', timeout=120).stdout
+    m.stop()
+    assert out.strip().startswith("[d")

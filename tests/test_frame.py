@@ -37,19 +37,23 @@ def after(log, line):
     ("xp", 64, None, "OS unknown/damaged 64 bit", False),
 ])
 def test_version_and_bitness(version, bits, env, line, boot_menu):
-    r = run(new_machine("version", Kind(version=version, bits=bits)), "/s", env=env)
+    m = new_machine("version", Kind(version=version, bits=bits))
+    r = run(m, "/s", env=env)
     log = r.log()
     header_ok(log)
     assert log[6] == line
     assert (log[7] == "[F8 boot menu option enabled]") == boot_menu
     assert r.args("bcdedit") == (["/set {default} bootmenupolicy legacy"] if boot_menu else [])
-    assert set(r.programs("bcdedit")) <= {SYSTEM32 + "bcdedit.exe"}
+    # the 32-bit interpreter of a 64-bit Windows finds bcdedit only through Sysnative
+    folder = SYSNATIVE.lower() + "\\" if bits == 64 and m.real_32bit_view else SYSTEM32
+    assert set(r.programs("bcdedit")) <= {folder + "bcdedit.exe"}
 
 
 # A 32-bit program on 64-bit Windows sees the 32-bit system folder as System32,
-# where there is no bcdedit, and the 64-bit one under the alias Sysnative. The
-# bench's interpreter is 64-bit (no alias): a plain folder Sysnative holding the
-# 64-bit tools, with bcdedit gone from System32, stands in for that view.
+# where there is no bcdedit, and the 64-bit one under the alias Sysnative. Where
+# the bench has no 32-bit programs (expected divergence: its interpreter is
+# 64-bit, no alias), a plain folder Sysnative holding the 64-bit tools, with
+# bcdedit gone from System32, stands in for that view.
 SYSNATIVE = "C:\\Windows\\Sysnative"
 POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe"
 
@@ -57,9 +61,10 @@ POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe"
 @pytest.mark.parametrize("version", ["8", "8.1", "10"])
 def test_64_bit_tools_through_sysnative(version):
     m = new_machine("sysnative", Kind(version=version, bits=64))
-    m.put(f"{SYSNATIVE}\\bcdedit.exe", m.path("C:\\Windows\\System32\\bcdedit.exe").read_bytes())
-    m.put(f"{SYSNATIVE}\\{POWERSHELL}", m.path(f"C:\\Windows\\System32\\{POWERSHELL}").read_bytes())
-    m.path("C:\\Windows\\System32\\bcdedit.exe").unlink()
+    if not m.real_32bit_view:
+        m.put(f"{SYSNATIVE}\\bcdedit.exe", m.path("C:\\Windows\\System32\\bcdedit.exe").read_bytes())
+        m.put(f"{SYSNATIVE}\\{POWERSHELL}", m.path(f"C:\\Windows\\System32\\{POWERSHELL}").read_bytes())
+        m.path("C:\\Windows\\System32\\bcdedit.exe").unlink()
     r = run(m, "/s")
     assert r.programs("bcdedit") == [SYSNATIVE.lower() + "\\bcdedit.exe"]
     assert set(r.programs("powershell")) == {f"{SYSNATIVE}\\{POWERSHELL}".lower()}
@@ -157,7 +162,8 @@ def test_restore_point(version, safe, settings, calls, points, line):
     tail = log[log.index("DUV is running in zero-touch mode. ") + 1:]
     assert tail[:3] == ["", line, ""]
     assert r.args("powershell") == calls
-    assert set(r.programs("powershell")) <= {SYSTEM32 + "windowspowershell\\v1.0\\powershell.exe"}
+    folder = SYSNATIVE.lower() + "\\" if m.real_32bit_view else SYSTEM32     # the 64-bit PowerShell
+    assert set(r.programs("powershell")) <= {folder + "windowspowershell\\v1.0\\powershell.exe"}
     store = "C:\\SimBench\\restore-points.txt"
     made = [l.split("\t")[0] + " " + l.split("\t")[2] for l in r.text(store) if l] if m.exists(store) else []
     assert made == points

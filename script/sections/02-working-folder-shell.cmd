@@ -15,7 +15,7 @@ mkdir DUV
 @@# anything, and says why. (The attributes tell a folder from a file: some
 @@# interpreters take "if exist C:\DUV\" as true for a file too.)
 set _DuvAttr=-
-for %%d in ("C:\DUV") do if exist %%d set _DuvAttr=%%~ad
+for %%d in (C:\DUV) do if exist %%d set _DuvAttr=%%~ad
 if not "%_DuvAttr:~0,1%" == "d" (
 echo.
 echo DUV has stopped before changing anything. It keeps its logs in the folder C:\DUV,
