@@ -12,7 +12,7 @@ import pytest
 
 from conftest import BUILD, ROOT
 from duvscript.assemble import assemble_lines
-from duvscript.model import expand, load
+from duvscript.model import expand, load, read_lines
 from simbench.bench import Bench
 from simbench.machine import Diff, Kind, Machine
 
@@ -47,11 +47,14 @@ FRAME = ("01", "02", "03", "04", "05", "06", "07", "22", "23")
 TASKMGR_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
 
 
-def script(sections=FRAME) -> bytes:
-    """The cleaning script made of the given sections only (all when None)."""
+def script(sections=FRAME, replace=None) -> bytes:
+    """The cleaning script made of the given sections only (all when None).
+    `replace` maps a section number to a file whose text stands in its place."""
     src = load(ROOT / "script")
     if sections is not None:
         src.sections = [s for s in src.sections if s[0].name[:2] in sections]
+    for no, path in (replace or {}).items():
+        src.sections = [(path, read_lines(path)) if p.name[:2] == no else (p, lines) for p, lines in src.sections]
     return assemble_lines(expand(src))
 
 
@@ -85,7 +88,8 @@ class Run:
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
-        settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900) -> Run:
+        settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
+        replace=None) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
 
     `launcher` may be the C: path to install DUV.exe as (another file name, say).
@@ -105,7 +109,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
-        m.put("C:\\DUV.bat", script(sections))
+        m.put("C:\\DUV.bat", script(sections, replace))
         argv, cwd = ["C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV.bat", arg], "C:\\"
     observed: dict = {}
     watcher = None
