@@ -23,6 +23,7 @@ from pathlib import Path
 
 MARK = b"DUVMARK"
 LOADED = re.compile(rb'^([0-9a-f]+):trace:loaddll:build_module Loaded L"(.+?\.exe)" at ', re.I)
+LISTING = 2         # a for /f over a command's output: a second interpreter and the command
 PHASE2 = ("08", "09", "10", "11")
 
 
@@ -75,15 +76,17 @@ def _timed(m, text: bytes):
         end = time.monotonic()
     times = {no: (seen[i + 1][1] if i + 1 < len(seen) else end) - t for i, (no, t) in enumerate(seen)}
     programs: dict[str, Counter] = {no: Counter() for no, _ in seen}
-    section, threads = None, set()
+    section = None
     for line in err.read_bytes().split(b"\n"):
         if line.startswith(MARK):
             section = line.split()[1].decode()
             continue
         hit = LOADED.match(line)
-        if hit and section and hit.group(1) not in threads:
-            threads.add(hit.group(1))       # the first program a new process loads is its own
-            programs[section][hit.group(2).decode().rsplit("\\\\", 1)[-1].lower()] += 1
+        # every process loads its own program once; the device host also loads
+        # the kernel's, which is no start of a program
+        name = hit.group(2).decode().rsplit("\\\\", 1)[-1].lower() if hit else None
+        if name and section and name != "ntoskrnl.exe":
+            programs[section][name] += 1
     return times, programs, out.read_bytes().decode("cp1252", "replace")
 
 
@@ -107,7 +110,7 @@ def _floor_12(m, script_12: bytes, passes: int) -> float:
 
 def _floors(m) -> dict:
     """The fewest programs sections 08 to 10 can start on this machine: one
-    listing, and one program per catalogue entry that is there (a kill per
+    listing read by for /f, and one program per catalogue entry that is there (a kill per
     running entry; a stop and a delete per installed service; a kill per
     unprotected process row)."""
     from conftest import ROOT
@@ -119,7 +122,7 @@ def _floors(m) -> dict:
     r = m.run("C:\\windows\\system32\\reg.exe", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Services")
     keys = {l.rsplit("\\", 1)[-1].strip().lower() for l in r.stdout.splitlines() if "\\Services\\" in l}
     services = sum(e.name.lower() in keys for e in cats["services"].entries)
-    return {"08": 1 + running, "09": 1 + 2 * services}
+    return {"08": LISTING + running, "09": LISTING + 2 * services}
 
 
 def run(build: Path) -> None:
@@ -151,7 +154,7 @@ def run(build: Path) -> None:
         b, a = tb.get(no, 0.0), ta.get(no, 0.0)
         floor = floors.get(no)
         if no == "10":
-            floor = 1 + pa[no]["taskkill.exe"]
+            floor = LISTING + pa[no]["taskkill.exe"]
         if no == "12":
             ftxt = f"{floor:5.1f}s"
         else:
