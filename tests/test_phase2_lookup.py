@@ -57,11 +57,15 @@ def normal(lines):
 
 
 @pytest.fixture(scope="module")
-def runs():
+def runs(tmp_path_factory):
+    # The end of the run first writes the script's variables into a file.
+    end = next((ROOT / "script" / "sections").glob("22-*.cmd"))
+    probe = tmp_path_factory.mktemp("probe") / end.name
+    probe.write_text("set _>C:\\SimBench\\variables.txt\n" + end.read_text(encoding="utf-8"), encoding="utf-8")
     out = {}
-    for which, replace in (("reference", REFERENCE), ("lookup", None)):
+    for which, replace in (("reference", REFERENCE), ("lookup", {})):
         m = seeded(f"lookup-{which}")
-        r = run(m, "/s", sections=FRAME + ("08", "09"), boot=False, replace=replace)
+        r = run(m, "/s", sections=FRAME + ("08", "09"), boot=False, replace={**replace, "22": probe})
         m.boot()
         states = service_states(m, *SERVICES)
         m.stop()
@@ -81,6 +85,9 @@ def test_same_logs_console_and_end_state(runs):
     assert sorted(new.images()) == sorted(ref.images())
     assert new_states == ref_states
     assert new.diff.removed == ref.diff.removed
+    # the lists the sections learnt are gone with them
+    variables = new.text("C:\\SimBench\\variables.txt")
+    assert "_Bitness=64" in variables and variables == ref.text("C:\\SimBench\\variables.txt")
 
 
 def test_only_present_entries_start_a_program(runs):
