@@ -33,7 +33,8 @@ PROGRAMS = [
 SERVICES = {
     "Update Greener Web": ("C:\\windows\\system32\\termsv.exe", True, True),       # blanks
     "TBSRV": ("C:\\windows\\system32\\wuauserv.exe", True, True),                  # TBSrv, other case
-    "TBSrvHelper": ("C:\\windows\\system32\\winmgmt.exe", True, False),            # begins like TBSrv
+    "TBSrvHelper": ("C:\\windows\\system32\\winmgmt.exe", True, False),            # begins like TBSrv,
+                                                                                # depends on it
     "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False, True),                    # not running
     "clr_optimization_v4.0.30319_32": ("C:\\nothing.exe", False, True),
     "clr_optimization_v2.0.50727_64": ("C:\\nothing.exe", False, False),           # clr_optimization* is a name
@@ -47,7 +48,8 @@ def seeded(name):
     m.settings(timeout__max_wait=0)
     m.boot()
     start_programs(m, *(p for p, _ in PROGRAMS))
-    add_services(m, {n: (prog, running) for n, (prog, running, _) in SERVICES.items()})
+    add_services(m, {n: (prog, running) for n, (prog, running, _) in SERVICES.items()},
+                 depends={"TBSrvHelper": "TBSRV"})
     return m
 
 
@@ -105,10 +107,17 @@ def test_only_present_entries_start_a_program(runs):
     assert len(ref_kills) == 62
 
 
-def test_net_stop_never_waits_for_an_answer():
+def test_net_stop_never_waits_for_an_answer(runs):
     """net asks whether to stop the services that depend on the one it stops;
-    every stop line reads its answer from nul, so no run waits for one.
-    (Wine's net never asks, so a run on the bench cannot show the question.)"""
+    every stop line reads its answer from nul, so no run waits for one, and
+    the answer is no: a service that depends on a listed one runs on.
+    Wine's net never asks (it stops the listed service alone), so the bench
+    cannot show the question itself; the run with TBSRV, on which TBSrvHelper
+    depends, shows that the stop pass goes on and leaves the dependant up."""
+    r, states = runs["lookup"]
+    assert r.log()[-2:] == ["--End of File--", ""]
+    assert "winmgmt.exe" in r.images()          # TBSrvHelper's program, still up at the end
+    assert states["TBSrvHelper"] is not None and states["TBSRV"] is None
     text = script(FRAME + ("09",)).decode("cp1252")
     stops = [l for l in text.split("\r\n") if " stop " in l and "net.exe" in l]
     assert len(stops) == 134
