@@ -13,7 +13,7 @@ import pytest
 
 from conftest import BUILD, LANE, ROOT
 from duvscript.assemble import assemble_lines
-from duvscript.model import expand, load
+from duvscript.model import expand, load, read_lines
 from simbench.bench import Bench
 from simbench.machine import Diff, Kind, Machine
 
@@ -49,11 +49,14 @@ PIPE_FILE = re.compile(r"\\CMD[0-9a-f]{1,8}\.tmp$", re.I)
 TASKMGR_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
 
 
-def script(sections=FRAME) -> bytes:
-    """The cleaning script made of the given sections only (all when None)."""
+def script(sections=FRAME, replace=None) -> bytes:
+    """The cleaning script made of the given sections only (all when None).
+    `replace` maps a section number to a file whose text stands in its place."""
     src = load(ROOT / "script")
     if sections is not None:
         src.sections = [s for s in src.sections if s[0].name[:2] in sections]
+    for no, path in (replace or {}).items():
+        src.sections = [(path, read_lines(path)) if p.name[:2] == no else (p, lines) for p, lines in src.sections]
     return assemble_lines(expand(src))
 
 
@@ -114,7 +117,7 @@ SHELL = "c:\\windows\\explorer.exe"
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
         settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
-        exe: Path | None = None, edit=None) -> Run:
+        exe: Path | None = None, edit=None, replace=None) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
 
     `launcher` may be the C: path to install DUV.exe as (another file name, say);
@@ -140,7 +143,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
-        data = script(sections)
+        data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
     observed: dict = {}

@@ -55,6 +55,30 @@ def test_bare_placeholder_and_catalogue_order(tmp_path):
                               b'if not "%%i" equ "HOB.exe" (\r\nexit')
 
 
+# {FIND}: what a search in a lookup list /name/name/.../ looks for.
+@pytest.mark.parametrize("entry, find", [
+    ("explorer.exe", "/explorer.exe/"),              # the whole name, not a longer one
+    ("Speed Cleaner.exe", "/Speed Cleaner.exe/"),    # blanks stay (the test is in quotes)
+    ("Back*", "/Back"),                              # a pattern: its start
+    ("*Optimizer*", "Optimizer"),                    # anywhere
+    ("*Helper.exe", "Helper.exe/"),                  # its end
+    ("clr_optimization*", "/clr_optimization"),
+])
+def test_find_placeholder(tmp_path, entry, find):
+    root = tree(tmp_path, {"01.cmd": '@@each p: if not "%L:{FIND}=%"=="%L%" (kill {NAME})\nexit\n'},
+                {"p.txt": f"## s\n{entry}\n"})
+    name = f'"{entry}"' if " " in entry else entry
+    assert assemble(root) == f'if not "%L:{find}=%"=="%L%" (kill {name})\r\nexit'.encode()
+
+
+@pytest.mark.parametrize("entry", ["a*b.exe", "a?.exe", "*", "a=b.exe", "a/b"])
+def test_find_refuses_what_a_search_cannot_tell(tmp_path, entry):
+    root = tree(tmp_path, {"01.cmd": "@@each p: {FIND}\nexit\n"}, {"p.txt": f"## s\n{entry}\n"})
+    with pytest.raises(SourceError) as err:
+        assemble(root)
+    assert "p.txt:2:" in str(err.value) and repr(entry) in str(err.value)
+
+
 @pytest.mark.parametrize("sections, message", [
     ({"01.cmd": "echo \u20ac\u0100\nexit\n"}, "has no byte in cp1252"),
     ({"01.cmd": "@@each nothere: rd {NAME}\nexit\n"}, "no catalogue named 'nothere'"),

@@ -87,10 +87,10 @@ def test_complete_run_as_duv_exe():
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
     assert r.programs("explorer")[-1] == SHELL
     assert not m.exists("C:\\DUV.bat")
-    # programs: known ones by name or pattern, unknown ones by the sweep, except a
-    # name with a blank (the sweep names its first word)
+    # programs: known ones by name or pattern, unknown ones by the sweep (a name
+    # with a blank too: the sweep reads whole names)
     survivors = [n for n in (p.rsplit("\\", 1)[1].lower() for p in PHASE2_PROGRAMS) if n in r.images()]
-    assert survivors == ["photo viewer.exe"]
+    assert survivors == []
     # services: every listed one stopped, then deleted; nothing else
     assert {n: s is not None for n, s in states.items()} == SERVICES_KEPT
     for n in ("TBSrv", "Update Greener Web"):
@@ -163,9 +163,11 @@ OTHERS = [
     ("C:\\Apps\\wmiprvse.exe", False),       # protected is WmiPrvSE.exe: letter case counts
     ("C:\\Apps\\Helper.exe", False),         # two rows of one name: the first kill ends both
     ("C:\\Other\\Helper.exe", False),
-    ("C:\\Apps\\Photo Viewer.exe", True),    # a blank: the kill names "Photo", which no process is
+    ("C:\\Apps\\Photo Viewer.exe", False),   # a blank: the sweep reads whole names
+    ("C:\\Apps\\AVeryLongImageNameBeyondTheColumn.exe", False),   # longer than the table's 25 characters
     ("C:\\Apps\\Keeper.exe", False),
 ]
+KILL = "C:\\windows\\System32\\taskkill.exe /f /im "
 
 
 def test_every_unprotected_process_is_ended():
@@ -182,11 +184,13 @@ def test_every_unprotected_process_is_ended():
         assert wine_own not in images
     ended = kill_reports(block(r.log(), "Killing all other running processes..."))
     assert ended.count("Helper.exe") == 2 and "wmiprvse.exe" in ended and "Keeper.exe" in ended
+    assert "Photo Viewer.exe" in ended and "AVeryLongImageNameBeyondTheColumn.exe" in ended
     kills = r.calls("taskkill")
-    assert kills.count('taskkill /f /im "Helper.exe"') == 2      # the second finds nothing left
-    assert 'taskkill /f /im "Photo"' in kills
-    for protected in ("svchost.exe", "services.exe", "spoolsv.exe", "DUV.exe", "cmd.exe", "tasklist.exe"):
-        assert f'taskkill /f /im "{protected}"' not in kills
+    assert kills.count(KILL + '"Helper.exe"') == 2      # the second finds nothing left
+    for protected in ("svchost.exe", "services.exe", "spoolsv.exe", "DUV.exe", "cmd.exe", "tasklist.exe",
+                      "System Idle Process", "System"):
+        assert KILL + f'"{protected}"' not in kills
+    assert all(k.startswith(KILL) for k in kills if " /im " in k)
     # Wine's own service processes were ended too; the run still went to its end,
     # and the machine still answers (the lock was undone through reg, the
     # processes above were listed afterwards).

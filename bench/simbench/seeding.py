@@ -56,14 +56,15 @@ def _batch(m: Machine, lines: list[str], timeout: float = 120) -> str:
     return r.stdout
 
 
-def add_services(m: Machine, services: dict) -> None:
+def add_services(m: Machine, services: dict, depends: dict | None = None) -> None:
     """Register services with the machine's service manager: {name: (program,
     running)}. A service to run gets its program started through the manager
     (one of SERVICE_PROGRAMS); one that is not to run may name any file, even
-    one that is not there."""
+    one that is not there. `depends` maps a service to the one it depends on."""
     lines = []
     for name, (program, _) in services.items():
-        lines.append(f'sc create "{name}" binPath= "{program}"')
+        after = f' depend= "{depends[name]}"' if depends and name in depends else ""
+        lines.append(f'sc create "{name}" binPath= "{program}"{after}')
     for name, (_, running) in services.items():
         if running:
             lines.append(f'net start "{name}"')

@@ -6,5 +6,18 @@ echo Killing known malicious services.
 echo.>>C:\DUV\DUV.txt
 echo Killing known malicious services...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-@@each services: net stop {NAME} 2>nul
-@@each services: sc delete {NAME} >nul
+@@# The installed services and drivers are read once from the registry: each
+@@# key below Services defines _Svc/NAME (variable names ignore letter case, as
+@@# the service manager does). Only a listed service that is there is stopped
+@@# and deleted; a listed name that is missing starts no program. net stop
+@@# reads its input from nul: for a service that others depend on it would
+@@# ask whether to stop those too, and a run must never wait for an answer.
+@@# The answer is then no: the service stays up until it goes with its
+@@# deletion at the next restart, and the services that depend on it run on.
+@@# _Svc/ itself is defined too, so that the listing of the _Svc/ variables
+@@# that clears them afterwards always finds one (and prints no error).
+set "_Svc/=1"
+for /f "tokens=5 delims=\" %%k in ('%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services 2^>nul') do set "_Svc/%%k=1"
+@@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\net.exe stop {NAME} <nul 2>nul
+@@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\sc.exe delete {NAME} >nul
+for /f "delims==" %%v in ('set _Svc/') do set "%%v="

@@ -27,8 +27,6 @@ EXTERNAL_TOOLS = frozenset("""
     shutdown sort subst systeminfo takeown taskkill tasklist timeout tree vssadmin
     wevtutil where whoami wmic wscript wuauclt xcopy
 """.split())
-# Sections still being converted on another branch; emptied when it is merged.
-BARE_CALLS_PENDING = ("08-", "09-", "10-")
 # Within double quotes these stand for themselves.
 QUOTED_SAFE = set("&|<>^")
 
@@ -204,8 +202,6 @@ def _command_word(text: str, out: list) -> None:
 
 
 def bare_tool_calls(ln: Line) -> list[Finding]:
-    if ln.section.startswith(BARE_CALLS_PENDING):
-        return []
     found = []
     stripped = ln.text.lstrip(" \t@(")
     if stripped.upper().startswith(("REM ", "::")) or stripped.upper() == "REM":

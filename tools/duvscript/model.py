@@ -25,6 +25,8 @@ Section directives (lines that begin with @@; they never reach the script):
   @@# text                    a maintainer's note
   @@each CATALOGUE: TEMPLATE  one line per entry; {NAME} is the entry as the seam
                               writes it (quoted or not), {BARE} the entry without quotes
+                              {FIND} the text that finds the entry in a lookup list
+                              (names that each begin and end with /; see find_text)
   @@each CATALOGUE/SEAM: TEMPLATE
                               the same for the entries of the seams titled SEAM only
                               (when one list needs two line forms in catalogue order)
@@ -231,6 +233,25 @@ def load(root: Path) -> Sources:
 
 
 _VALUE = re.compile(r"@@([A-Z_]+)@@")
+def find_text(name: str) -> str:
+    """What a case-insensitive substring search looks for in a lookup list
+    /NAME1/NAME2/.../ (a slash before and after every name; no file or
+    service name holds one) to tell whether an entry is in it: the whole name
+    between slashes; for a pattern NAME* only its start, *NAME* anywhere, *NAME
+    only its end. Other patterns cannot be told by a search and are refused,
+    as is a name that would end the search text early (= or /)."""
+    core = name
+    head = not core.startswith("*")
+    tail = not core.endswith("*")
+    core = core.strip("*")
+    if not core or "*" in core or "?" in core:
+        raise ValueError(f"{name!r} is a pattern that a lookup list cannot find")
+    for ch in "=/%":
+        if ch in core:
+            raise ValueError(f"{name!r} holds {ch!r}, which a lookup list cannot search for")
+    return ("/" if head else "") + core + ("/" if tail else "")
+
+
 _EACH = re.compile(r"^@@(?P<kind>each|repeat)\s+(?P<cat>[\w-]+)(?:/(?P<seam>[^:]+?))?:\s(?P<template>.*)$")
 
 
@@ -265,16 +286,21 @@ def expand(src: Sources) -> list[Line]:
                         raise SourceError(rel, no, f"catalogue {cat.name!r} has no seam titled {m.group('seam')!r}")
                     entries = [e for s in seams for e in s.entries]
                 template = values(m.group("template"))
-                placeholder = "{NAME}" in template or "{BARE}" in template
+                placeholder = any(p in template for p in ("{NAME}", "{BARE}", "{FIND}"))
                 if m.group("kind") == "repeat":
                     if placeholder:
                         raise SourceError(rel, no, "@@repeat writes its text unchanged; use @@each for {NAME} or {BARE}")
                     out.extend(Line(template, SCRIPT_CODEPAGE, rel, no, section) for _ in entries)
                     continue
                 if not placeholder:
-                    raise SourceError(rel, no, "template holds neither {NAME} nor {BARE}")
+                    raise SourceError(rel, no, "template holds none of {NAME}, {BARE}, {FIND}")
                 for e in entries:
                     text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
+                    if "{FIND}" in text:
+                        try:
+                            text = text.replace("{FIND}", find_text(e.name))
+                        except ValueError as err:
+                            raise SourceError(e.path, e.line, str(err)) from None
                     if e.codepage != SCRIPT_CODEPAGE:
                         switch = lambda cp: Line(CODEPAGE_SWITCH.format(codepage=WINDOWS_CODEPAGES[cp]),
                                                  SCRIPT_CODEPAGE, e.path, e.line, section)

@@ -1,0 +1,124 @@
+"""The known processes and services are learnt once (one process listing, one
+listing of the installed services) and only the catalogue entries found there
+are acted on. Nothing else may change: the reference sections in
+tests/reference/ start one program per catalogue entry, and a run with them
+and a run with the script's sections, on two machines seeded alike, must end,
+stop and delete the same things and write the same logs and console lines."""
+import re
+
+import pytest
+
+from conftest import ROOT
+from machines import FRAME, new_machine, run, script
+from simbench.machine import Kind
+from simbench.seeding import add_services, service_states, start_programs
+
+REFERENCE = {no: next((ROOT / "tests" / "reference").glob(f"{no}-*.cmd")) for no in ("08", "09")}
+
+# Running programs: (path, ended by the known-process kills).
+PROGRAMS = [
+    ("C:\\Apps\\Speed Cleaner.exe", True),            # a blank, quoted
+    ("C:\\Apps\\SPEEDUPMYPC.EXE", True),              # Speedupmypc.exe in other letter case
+    ("C:\\Apps\\ReimageHelper.exe", False),           # only begins like Reimage.exe
+    ("C:\\Apps\\Back Up Now.exe", True),              # Back*, a blank in the name
+    ("C:\\Apps\\myOPTIMIZERtray.exe", True),          # *Optimizer*, letter case ignored
+    ("C:\\Apps\\Wa_3rd_party.exe", True),             # wa_3rd*, reported on the console
+    ("C:\\Apps\\xcoz.exe", False),                    # coz* matches from the start only
+    ("C:\\Apps\\GoogleUpdate.exe", True),
+    ("C:\\Other\\GoogleUpdate.exe", True),            # two processes, one kill
+    ("C:\\Apps\\GoogleUpdateSetup.exe", False),       # a plain name matches whole
+    ("C:\\Apps\\AVeryLongImageNameBeyondTheColumn.exe", False),
+]
+# Services: name -> (program, running, deleted).
+SERVICES = {
+    "Update Greener Web": ("C:\\windows\\system32\\termsv.exe", True, True),       # blanks
+    "TBSRV": ("C:\\windows\\system32\\wuauserv.exe", True, True),                  # TBSrv, other case
+    "TBSrvHelper": ("C:\\windows\\system32\\winmgmt.exe", True, False),            # begins like TBSrv,
+                                                                                # depends on it
+    "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False, True),                    # not running
+    "clr_optimization_v4.0.30319_32": ("C:\\nothing.exe", False, True),
+    "clr_optimization_v2.0.50727_64": ("C:\\nothing.exe", False, False),           # clr_optimization* is a name
+    "Greener": ("C:\\nothing.exe", False, False),                                  # a word of an entry
+}
+PID = re.compile(r"PID \d+")
+
+
+def seeded(name):
+    m = new_machine(name, Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    start_programs(m, *(p for p, _ in PROGRAMS))
+    add_services(m, {n: (prog, running) for n, (prog, running, _) in SERVICES.items()},
+                 depends={"TBSrvHelper": "TBSRV"})
+    return m
+
+
+def normal(lines):
+    """Lines with process numbers and the log's date line taken out."""
+    return [PID.sub("PID n", l) for l in lines if not l.startswith("Date: ")]
+
+
+@pytest.fixture(scope="module")
+def runs(tmp_path_factory):
+    # The end of the run first writes the script's variables into a file.
+    end = next((ROOT / "script" / "sections").glob("22-*.cmd"))
+    probe = tmp_path_factory.mktemp("probe") / end.name
+    probe.write_text("set _>C:\\SimBench\\variables.txt\n" + end.read_text(encoding="utf-8"), encoding="utf-8")
+    out = {}
+    for which, replace in (("reference", REFERENCE), ("lookup", {})):
+        m = seeded(f"lookup-{which}")
+        r = run(m, "/s", sections=FRAME + ("08", "09"), boot=False, replace={**replace, "22": probe})
+        m.boot()
+        states = service_states(m, *SERVICES)
+        m.stop()
+        out[which] = (r, states)
+    return out
+
+
+def test_same_logs_console_and_end_state(runs):
+    (ref, ref_states), (new, new_states) = runs["reference"], runs["lookup"]
+    assert normal(new.log()) == normal(ref.log())
+    # Wine's net writes its failure for a service that is not there to standard
+    # output, so the reference's console holds one such line per absent entry;
+    # Windows' net writes it to the error output, which the stop lines send to nul.
+    console = lambda r: [l for l in normal(r.stdout.replace("\r\n", "\n").split("\n"))
+                         if l != "Could not get handle to service."]
+    assert console(new) == console(ref)
+    assert sorted(new.images()) == sorted(ref.images())
+    assert new_states == ref_states
+    assert new.diff.removed == ref.diff.removed
+    # the lists the sections learnt are gone with them
+    variables = new.text("C:\\SimBench\\variables.txt")
+    assert "_Bitness=64" in variables and variables == ref.text("C:\\SimBench\\variables.txt")
+
+
+def test_only_present_entries_start_a_program(runs):
+    r, states = runs["lookup"]
+    images = r.images()
+    for path, ended in PROGRAMS:
+        assert (path.rsplit("\\", 1)[1].lower() not in images) == ended, path
+    assert {n: s is None for n, s in states.items()} == {n: d for n, (_, _, d) in SERVICES.items()}
+    kills = [c for c in r.calls("taskkill") if " /im " in c]
+    # one kill per catalogue entry that runs (the shell, Speed Cleaner,
+    # Speedupmypc, Back*, *Optimizer*, wa_3rd*, GoogleUpdate), none for the other 55
+    assert len(kills) == 7, kills
+    assert all(k.startswith("C:\\windows\\System32\\taskkill.exe /f /im ") for k in kills)
+    ref_kills = [c for c in runs["reference"][0].calls("taskkill") if " /im " in c]
+    assert len(ref_kills) == 62
+
+
+def test_net_stop_never_waits_for_an_answer(runs):
+    """net asks whether to stop the services that depend on the one it stops;
+    every stop line reads its answer from nul, so no run waits for one, and
+    the answer is no: a service that depends on a listed one runs on.
+    Wine's net never asks (it stops the listed service alone), so the bench
+    cannot show the question itself; the run with TBSRV, on which TBSrvHelper
+    depends, shows that the stop pass goes on and leaves the dependant up."""
+    r, states = runs["lookup"]
+    assert r.log()[-2:] == ["--End of File--", ""]
+    assert "winmgmt.exe" in r.images()          # TBSrvHelper's program, still up at the end
+    assert states["TBSrvHelper"] is not None and states["TBSRV"] is None
+    text = script(FRAME + ("09",)).decode("cp1252")
+    stops = [l for l in text.split("\r\n") if " stop " in l and "net.exe" in l]
+    assert len(stops) == 134
+    assert all(re.search(r"net\.exe stop (\"[^\"]+\"|\S+) <nul 2>nul$", l) for l in stops), stops[:3]
