@@ -118,3 +118,15 @@ def test_attributes_of_a_quoted_name():
     out = m.run(m.cmd, "/c", 'for %d in ("C:\\Some Folder") do @echo [%~ad]', timeout=120).stdout
     m.stop()
     assert out.strip().startswith("[d")
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine 10's cmd): a substring that starts at the end of a value "
+    "(%v:~1% of a one-character v) gives the last character; Windows gives nothing "
+    "(the script's character walk ends at a * instead)"))
+def test_substring_from_the_end_is_empty():
+    m = new_machine("substr", Kind())
+    m.put("C:\\probe.bat", b"@echo off\r\nset v=l\r\necho [%v:~1%]\r\n")
+    out = m.run(m.cmd, "/c", "C:\\probe.bat", timeout=120).stdout
+    m.stop()
+    assert out.strip() == "[]"

@@ -349,9 +349,7 @@ USERS = [
     pytest.param("Jo Ann", id="blank"),
     pytest.param("A&B (x)", id="ampersand-brackets"),
     pytest.param("Hey! (1) & Co", id="bang"),
-    pytest.param("50%off", id="percent", marks=pytest.mark.xfail(
-        strict=True, reason="Wine's cmd expands a % found inside a variable's value again "
-                            "(C:\\users\\50%off becomes C:\\users\\50off); Windows substitutes a value once")),
+    pytest.param("50%off", id="percent"),
 ]
 
 

@@ -192,18 +192,21 @@ LIBRARIES = [e.name for e in load(ROOT / "script").catalogues["updatelibraries"]
 SYSNATIVE = "C:\\Windows\\Sysnative"
 
 
-@pytest.mark.parametrize("store, sysnative", [
-    pytest.param(True, False, id="store-one-system-folder"),
-    pytest.param(False, False, id="no-store"),
-    # A folder with the stand-ins in it takes the place of the alias that the
-    # 32-bit interpreter sees on 64-bit Windows (the bench's is 64-bit).
-    pytest.param(True, True, id="sysnative-64-bit-view"),
+@pytest.mark.parametrize("store, bits", [
+    pytest.param(True, 32, id="store-one-system-folder"),
+    pytest.param(False, 64, id="no-store"),
+    pytest.param(True, 64, id="store-64-bit-view"),
 ])
-def test_windows_update_repair(store, sysnative):
-    m = machine("update")
+def test_windows_update_repair(store, bits):
+    m = machine("update", Kind(bits=bits))
     if not store:
         shutil.rmtree(m.path("C:\\Windows\\SoftwareDistribution"))
-    if sysnative:
+    # The 32-bit interpreter of a 64-bit Windows reaches the 64-bit tools through
+    # the alias Sysnative. Where the bench has no 32-bit programs (expected
+    # divergence: a 64-bit interpreter, no alias), a folder with the stand-ins in
+    # it takes the alias's place.
+    sysnative = bits == 64
+    if sysnative and not m.real_32bit_view:
         m.mkdir(SYSNATIVE)
         for tool in ("regsvr32", "reg", "wuauclt"):
             shutil.copy2(m.path(f"C:\\windows\\system32\\{tool}.exe"), m.path(f"{SYSNATIVE}\\{tool}.exe"))

@@ -165,23 +165,42 @@ SYSNATIVE = "C:\\Windows\\Sysnative"
 
 
 def seed_items(s: Seeder, user, bits, present=True):
+    host = on_host(s.m, bits)
     for path, folder in items(user, bits):
         if "SysWOW64" in path and bits == 32:
             continue                                    # 32-bit Windows has none
         if present:
-            (s.folder if folder else s.file)(path, gone=True)
+            (s.folder if folder else s.file)(host(path), gone=True)
     h = home(user)
     s.file(h + "\\Documents\\keep\\deep.tmp", gone=False)          # item 8: the folder itself only
     s.file(h + "\\Documents\\old.tmp.txt", gone=False)
-    s.file("C:\\Windows\\System32\\mycodefuel.dll", gone=False)    # item 10: names that begin so
+    s.file(host("C:\\Windows\\System32\\mycodefuel.dll"), gone=False)    # item 10: names that begin so
     s.file("C:\\Windows\\SysWOW64\\config\\systemprofile\\AppData\\Roaming\\Yahoo!\\keep.dat", gone=False)
     if bits == 64:
-        # A plain folder with a cmd.exe in it stands in for the alias Sysnative,
-        # the 64-bit system folder as the launcher's 32-bit interpreter sees it.
-        s.file(SYSNATIVE + "\\cmd.exe", gone=False)
+        if not s.m.real_32bit_view:
+            # Expected divergence (a host without 32-bit programs): a plain folder
+            # with a cmd.exe in it stands in for the alias Sysnative, the 64-bit
+            # system folder as the launcher's 32-bit interpreter sees it.
+            s.file(SYSNATIVE + "\\cmd.exe", gone=False)
         if present:
-            s.file(SYSNATIVE + "\\codefuel64.dll", gone=True)
-        s.file(SYSNATIVE + "\\notcodefuel.dll", gone=False)
+            s.file(host(SYSNATIVE + "\\codefuel64.dll"), gone=True)
+        s.file(host(SYSNATIVE + "\\notcodefuel.dll"), gone=False)
+
+
+def on_host(m, bits):
+    """Where a path as the script's interpreter names it lies on the machine: for
+    the 32-bit interpreter of a 64-bit Windows, System32 is SysWOW64 and the
+    alias Sysnative is the 64-bit System32."""
+    def host(path):
+        if bits != 64 or not m.real_32bit_view:
+            return path
+        low = path.lower()
+        for seen, real in (("c:\\windows\\system32\\", "C:\\Windows\\SysWOW64\\"),
+                           ("c:\\windows\\sysnative\\", "C:\\Windows\\System32\\")):
+            if low.startswith(seen):
+                return real + path[len(seen):]
+        return path
+    return host
 
 
 USERS = {64: "Ann & Bob (Home)", 32: "Bob! (2)"}
@@ -354,10 +373,6 @@ def test_names_above_127_match_on_any_console(consoles):
         assert not m.exists(join(PUBLIC, n)) and m.exists(join(PUBLIC, reading(n))), n
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): Wine's cmd scans the value of %userprofile% again for "
-    "variables, so a % in the user's name eats the rest of the path up to the next %; "
-    "Windows expands a variable once, and the quoted paths hold any profile name"))
 def test_user_name_with_percent_sign():
     user = "Bob 100% (2)"
     m = new_machine("shortcuts-percent", Kind(user=user))

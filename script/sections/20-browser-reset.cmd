@@ -46,9 +46,9 @@ if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Login Data" "%_Chrome%\Def
 if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\History" "%_Chrome%\Default\"
 @@# The undo tool names the user's folder in full; a % in it is doubled so
 @@# that the tool reads it back as one %.
-set "_Src=%localappdata%"
+set "_Src=%localappdata%*"
 set "_Esc="
-for /l %%n in (1,1,400) do if defined _Src call :escapeChar
+for /l %%n in (1,1,400) do call :escapeChar
 Echo @echo off >C:\DUV\RevertChrome.bat
 Echo echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertChrome.bat
 echo pause >>C:\DUV\RevertChrome.bat
@@ -74,9 +74,9 @@ Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The undo tool comes first, before anything changes. Its first line
 @@# creates the file: no line of an older tool runs before this one's.
-set "_Src=%appdata%"
+set "_Src=%appdata%*"
 set "_Esc="
-for /l %%n in (1,1,400) do if defined _Src call :escapeChar
+for /l %%n in (1,1,400) do call :escapeChar
 echo @echo off >C:\DUV\RevertFirefox.bat
 echo echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertFirefox.bat
 echo pause >>C:\DUV\RevertFirefox.bat
@@ -138,8 +138,12 @@ set _Fox=
 set _Before=
 set _After=
 goto continue3
-@@# One character of _Src moves to the end of _Esc, a % as %%.
+@@# One character of _Src moves to the end of _Esc, a % as %%. _Src ends in
+@@# a *, which no path holds: the walk stops there. (Some interpreters give the
+@@# last character for a substring that starts at the end, so the end of the
+@@# string itself cannot stop it.)
 :escapeChar
+if "%_Src%"=="*" goto :eof
 if "%_Src:~0,1%"=="%%" set "_Esc=%_Esc%%%"
 set "_Esc=%_Esc%%_Src:~0,1%"
 set "_Src=%_Src:~1%"
