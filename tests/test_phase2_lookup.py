@@ -32,7 +32,9 @@ PROGRAMS = [
 # Services: name -> (program, running, deleted).
 SERVICES = {
     "Update Greener Web": ("C:\\windows\\system32\\termsv.exe", True, True),       # blanks
-    "TBSRV": ("C:\\windows\\system32\\wuauserv.exe", True, True),                  # TBSrv, other case
+    # TBSrv in other case. TBSrvHelper depends on it: its stop asks, the answer
+    # from nul is no, and it is only marked for deletion (gone once it stops).
+    "TBSRV": ("C:\\windows\\system32\\wuauserv.exe", True, False),
     "TBSrvHelper": ("C:\\windows\\system32\\winmgmt.exe", True, False),            # begins like TBSrv,
                                                                                 # depends on it
     "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False, True),                    # not running
@@ -111,13 +113,13 @@ def test_net_stop_never_waits_for_an_answer(runs):
     """net asks whether to stop the services that depend on the one it stops;
     every stop line reads its answer from nul, so no run waits for one, and
     the answer is no: a service that depends on a listed one runs on.
-    Wine's net never asks (it stops the listed service alone), so the bench
-    cannot show the question itself; the run with TBSRV, on which TBSrvHelper
-    depends, shows that the stop pass goes on and leaves the dependant up."""
+    The bench's net asks as Windows' does: the run with TBSRV, on which
+    TBSrvHelper depends, goes on to its end and leaves both up."""
     r, states = runs["lookup"]
     assert r.log()[-2:] == ["--End of File--", ""]
     assert "winmgmt.exe" in r.images()          # TBSrvHelper's program, still up at the end
-    assert states["TBSrvHelper"] is not None and states["TBSRV"] is None
+    assert states["TBSrvHelper"] is not None and states["TBSRV"] is not None
+    assert "Do you want to continue this operation? (Y/N) [N]: " in r.stdout
     text = script(FRAME + ("09",)).decode("cp1252")
     stops = [l for l in text.split("\r\n") if " stop " in l and "net.exe" in l]
     assert len(stops) == 134
