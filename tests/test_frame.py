@@ -220,11 +220,9 @@ def test_end_of_log_and_report_layout(guard, user):
     assert end == ["", *warning, "", "--End of File--", ""]
     rep = r.report()
     assert rep[:2] == ["DUV System Information", SEP]
-    # expected divergence (Wine): its `more` writes "-- More... --" into redirected output
-    body = [l for l in rep if l != "-- More... --"]
-    i = body.index("Hosts File Listings:")
-    assert body[i - 2:i] == [SEP, SEP]
-    assert body[body.index("Scheduled Tasks:"):] == [
+    i = rep.index("Hosts File Listings:")
+    assert rep[i - 2:i] == [SEP, SEP]
+    assert rep[rep.index("Scheduled Tasks:"):] == [
         "Scheduled Tasks:", SEP, "Current User Startup Folder:", "mine.lnk", SEP,
         "System Startup Folder:", "all.lnk", "--End of File--", ""]
 

@@ -25,7 +25,6 @@ DIVERGENCES = [
     "the countdown is shortened to 1 s by a bench setting (the journal keeps the 10 s asked for)",
     "Wine's folder pattern *ei also matches names that do not end in ei "
     "(e.g. Common Files\\Microsoft Shared); Windows matches by the end of the name",
-    "Wine's `more` writes '-- More... --' lines into the report; Windows' does not when redirected",
     "Wine 10's cmd leaves a file CMDxxxx.tmp in %TEMP% for each pipe; Windows pipes leave none",
 ]
 ONLY64 = "everything runs as 64-bit programs here (no 32-bit support on this host): no SysWOW64/Sysnative"
