@@ -351,7 +351,15 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits):
     note = [f'The temp folder "{temp}" was not emptied: it is not the user\'s own temporary folder.'] if temp else []
     assert log[i - 1:i + 3 + len(note)] == ["", HEADING, "", *note, "Logging system information..."]
     assert (GUARD_WARNING in log) == guard
-    # expected divergence (Wine): its del /s writes nothing to standard output, so
-    # the deletion log stays empty; Windows writes a "Deleted file - PATH" line
-    # there for each file deleted by a step that takes the folders below too.
-    assert m.read("C:\\DUV\\Cleaned.txt") == ""
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): its del /s writes nothing to standard output, so the "
+    "deletion log stays empty; Windows writes a 'Deleted file - PATH' line there for "
+    "each file that a step deleting into subfolders removes"))
+def test_deletion_log_lists_what_the_recursive_steps_deleted():
+    m = new_machine("cleaned-log", Kind())
+    m.put(TEMP.format(user="root") + "\\sub\\old.dat", b"x")
+    r = run(m, "/s", sections=FRAME + ("11",))
+    assert not m.exists(TEMP.format(user="root") + "\\sub\\old.dat")
+    assert any(l.startswith("Deleted file - ") and l.endswith("old.dat") for l in r.text("C:\\DUV\\Cleaned.txt"))
