@@ -128,7 +128,8 @@ def test_interactive_run_waits_for_the_main_log():
     assert r.observed["undo file"]
     tail = [(t, c.strip().split()[-1].strip('"').lower()) for t, c in r.journal[len(waiting):]
             if t in ("notepad", "explorer")]
-    assert tail == [("notepad", "c:\\duv\\cleaned.txt"), ("explorer", SHELL)]
+    # (both are started with start and run alongside: either may record itself first)
+    assert sorted(tail) == [("explorer", SHELL), ("notepad", "c:\\duv\\cleaned.txt")]
     assert r.taskmgr == "0x0"
 
 
