@@ -13,8 +13,7 @@ needs_32bit = pytest.mark.skipif(not host_runs_32bit(), reason=(
     "the host runs no 32-bit programs: the bench imitates the 32-bit view through "
     "the environment (./dev setup registers qemu-user-static where it can)"))
 
-VIEW_PROBE = r"""@echo off
-echo arch=%PROCESSOR_ARCHITECTURE%/%PROCESSOR_ARCHITEW6432%
+VIEW_PROBE = r"""echo arch=%PROCESSOR_ARCHITECTURE%/%PROCESSOR_ARCHITEW6432%
 if exist C:\Windows\Sysnative\cmd.exe (echo sysnative=yes) else (echo sysnative=no)
 if exist C:\Windows\System32\bcdedit.exe (echo bcdedit32=yes) else (echo bcdedit32=no)
 if exist C:\Windows\System32\probe64.txt (echo system32-is-64=yes) else (echo system32-is-64=no)
@@ -24,13 +23,21 @@ C:\Windows\System32\reg.exe add "HKCU\Software\Microsoft\Windows\CurrentVersion\
 """
 
 
-def probe(kind: Kind):
-    m = new_machine("view", kind)
-    m.put("C:\\Windows\\System32\\probe64.txt", "the 64-bit system folder")   # the host writes the real folder
-    m.put("C:\\probe.bat", VIEW_PROBE.replace("\n", "\r\n"))
+def run_probe(kind: Kind, batch: str, prepare=None):
+    """A fresh machine of `kind` runs `batch` in the interpreter the script gets;
+    its output, and its NAME=VALUE lines as facts."""
+    m = new_machine("probe", kind)
+    if prepare:
+        prepare(m)
+    m.put("C:\\probe.bat", ("@echo off\n" + batch).replace("\n", "\r\n"))
     out = m.run(m.cmd, "/c", "C:\\probe.bat", timeout=120).stdout
-    facts = dict(l.split("=", 1) for l in out.replace("\r", "").split("\n") if "=" in l)
     m.stop()
+    return m, out, dict(l.split("=", 1) for l in out.replace("\r", "").split("\n") if "=" in l)
+
+
+def probe(kind: Kind):
+    # the host writes the real (64-bit) system folder
+    m, _, facts = run_probe(kind, VIEW_PROBE, lambda m: m.put("C:\\Windows\\System32\\probe64.txt", "64"))
     return m, facts
 
 
@@ -60,8 +67,7 @@ def test_32bit_windows_has_one_system_folder():
 
 # Three places where Wine 8's own cmd differs from Windows; Wine 10's, which the
 # machines run, behaves as Windows does. Each line prints "ok" on Windows.
-INTERPRETER_PROBE = r"""@echo off
-dir C:\nothing-here >nul 2>nul && echo and-after-failure=ran
+INTERPRETER_PROBE = r"""dir C:\nothing-here >nul 2>nul && echo and-after-failure=ran
 echo x>C:\afile
 if exist C:\afile\ (echo file-as-folder=true) else (echo file-as-folder=ok)
 (
@@ -73,11 +79,8 @@ WINDOWS = {"file-as-folder": "ok", "block-after-empty-for": "ok"}
 
 
 def interpreter_facts(interpreter: str):
-    m = new_machine("interp", Kind(interpreter=interpreter))
-    m.put("C:\\probe.bat", INTERPRETER_PROBE.replace("\n", "\r\n"))
-    out = m.run(m.cmd, "/c", "C:\\probe.bat", timeout=120).stdout
-    m.stop()
-    return m, dict(l.split("=", 1) for l in out.replace("\r", "").split("\n") if "=" in l)
+    m, _, facts = run_probe(Kind(interpreter=interpreter), INTERPRETER_PROBE)
+    return m, facts
 
 
 def test_the_machines_interpreter_behaves_as_windows():
@@ -110,14 +113,13 @@ def test_a_pipe_leaves_no_file():
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine 10's cmd): %~a of a quoted for item is empty; Windows "
-    "gives the attributes of the path within the quotes (the script names C:\\DUV unquoted)"))
-def test_attributes_of_a_quoted_name():
-    m = new_machine("attrib", Kind())
-    m.mkdir("C:\\Some Folder")
-    out = m.run(m.cmd, "/c", 'for %d in ("C:\\Some Folder") do @echo [%~ad]', timeout=120).stdout
-    m.stop()
-    assert out.strip().startswith("[d")
+    "expected divergence (Wine 10's cmd): `if exist %%d` is false for a for item that "
+    "holds its quotes (\"C:\\Some Folder\"); Windows finds the path within the quotes "
+    "(the script names C:\\DUV unquoted)"))
+def test_if_exist_of_a_quoted_for_item():
+    _, out, _ = run_probe(Kind(), 'for %%d in ("C:\\Some Folder") do if exist %%d echo found',
+                          lambda m: m.mkdir("C:\\Some Folder"))
+    assert out.strip() == "found"
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
@@ -125,8 +127,5 @@ def test_attributes_of_a_quoted_name():
     "(%v:~1% of a one-character v) gives the last character; Windows gives nothing "
     "(the script's character walk ends at a * instead)"))
 def test_substring_from_the_end_is_empty():
-    m = new_machine("substr", Kind())
-    m.put("C:\\probe.bat", b"@echo off\r\nset v=l\r\necho [%v:~1%]\r\n")
-    out = m.run(m.cmd, "/c", "C:\\probe.bat", timeout=120).stdout
-    m.stop()
+    _, out, _ = run_probe(Kind(), "set v=l\necho [%v:~1%]\n")
     assert out.strip() == "[]"

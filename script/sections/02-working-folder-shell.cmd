@@ -4,8 +4,8 @@
 c:
 cd \
 @@# Only a folder is removed; a file called C:\DUV is the user's and stays.
-@@# (The name stands unquoted: it has no blank, and some interpreters give no
-@@# attributes for a quoted one.)
+@@# (The name stands unquoted: it has no blank, and some interpreters do not
+@@# find a for item that holds its quotes with if exist.)
 set _DuvAttr=-
 for %%d in (C:\DUV) do if exist %%d set _DuvAttr=%%~ad
 if "%_DuvAttr:~0,1%" == "d" (rd C:\DUV /s /q)
