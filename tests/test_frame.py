@@ -45,8 +45,7 @@ def test_version_and_bitness(version, bits, env, line, boot_menu):
     assert (log[7] == "[F8 boot menu option enabled]") == boot_menu
     assert r.args("bcdedit") == (["/set {default} bootmenupolicy legacy"] if boot_menu else [])
     # the 32-bit interpreter of a 64-bit Windows finds bcdedit only through Sysnative
-    folder = SYSNATIVE.lower() + "\\" if bits == 64 and m.real_32bit_view else SYSTEM32
-    assert set(r.programs("bcdedit")) <= {folder + "bcdedit.exe"}
+    assert set(r.programs("bcdedit")) <= {m.seen_path("C:\\Windows\\System32\\bcdedit.exe").lower()}
 
 
 # A 32-bit program on 64-bit Windows sees the 32-bit system folder as System32,
@@ -163,8 +162,8 @@ def test_restore_point(version, safe, settings, calls, points, line):
     tail = log[log.index("DUV is running in zero-touch mode. ") + 1:]
     assert tail[:3] == ["", line, ""]
     assert r.args("powershell") == calls
-    folder = SYSNATIVE.lower() + "\\" if m.real_32bit_view else SYSTEM32     # the 64-bit PowerShell
-    assert set(r.programs("powershell")) <= {folder + "windowspowershell\\v1.0\\powershell.exe"}
+    # the 64-bit PowerShell
+    assert set(r.programs("powershell")) <= {m.seen_path(f"C:\\Windows\\System32\\{POWERSHELL}").lower()}
     store = "C:\\SimBench\\restore-points.txt"
     made = [l.split("\t")[0] + " " + l.split("\t")[2] for l in r.text(store) if l] if m.exists(store) else []
     assert made == points

@@ -204,7 +204,6 @@ def test_every_unprotected_process_is_ended():
 HOME = "C:\\users\\{user}"
 LOCAL = HOME + "\\AppData\\Local"
 TEMP = LOCAL + "\\Temp"
-SYSNATIVE = "C:\\Windows\\Sysnative"
 
 # The folder steps, in order: (key, folder, what the step takes from it):
 #   files  the files right in the folder
@@ -238,16 +237,6 @@ def folders(user, temp=None):
     """{key: (folder, how)} of one machine: its user and %temp%."""
     return {key: (folder.format(user=user, temp=temp or TEMP.format(user=user)), how)
             for key, folder, how in FOLDERS}
-
-
-def as_seen(m, folder):
-    """A folder as the script's interpreter names it: the 32-bit interpreter on a
-    64-bit Windows reaches the 64-bit System32 as Sysnative. (Expected divergence
-    on a host without 32-bit programs: the interpreter is 64-bit, has no
-    Sysnative and takes System32 itself, the same folder.)"""
-    if m.kind.bits == 64 and m.real_32bit_view and folder.lower().startswith("c:\\windows\\system32\\"):
-        return SYSNATIVE + folder[len("C:\\Windows\\System32"):]
-    return folder
 
 
 def taken(before, folder, how):
@@ -344,7 +333,7 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits):
     if not missing and not as_file:             # ownership taken where the step takes it
         owned = [l.lower() for l in console(r) if l.startswith("SUCCESS: The file (or folder): ")]
         for key in ("tasks", "definitions", "startup", "all-startup", "cache"):
-            assert any(f'"{as_seen(m, where[key][0]).lower()}\\' in l for l in owned), key
+            assert any(f'"{m.seen_path(where[key][0]).lower()}\\' in l for l in owned), key
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)

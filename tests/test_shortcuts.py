@@ -165,7 +165,7 @@ SYSNATIVE = "C:\\Windows\\Sysnative"
 
 
 def seed_items(s: Seeder, user, bits, present=True):
-    host = on_host(s.m, bits)
+    host = s.m.host_path             # a path as the script names it, on the machine
     for path, folder in items(user, bits):
         if "SysWOW64" in path and bits == 32:
             continue                                    # 32-bit Windows has none
@@ -185,22 +185,6 @@ def seed_items(s: Seeder, user, bits, present=True):
         if present:
             s.file(host(SYSNATIVE + "\\codefuel64.dll"), gone=True)
         s.file(host(SYSNATIVE + "\\notcodefuel.dll"), gone=False)
-
-
-def on_host(m, bits):
-    """Where a path as the script's interpreter names it lies on the machine: for
-    the 32-bit interpreter of a 64-bit Windows, System32 is SysWOW64 and the
-    alias Sysnative is the 64-bit System32."""
-    def host(path):
-        if bits != 64 or not m.real_32bit_view:
-            return path
-        low = path.lower()
-        for seen, real in (("c:\\windows\\system32\\", "C:\\Windows\\SysWOW64\\"),
-                           ("c:\\windows\\sysnative\\", "C:\\Windows\\System32\\")):
-            if low.startswith(seen):
-                return real + path[len(seen):]
-        return path
-    return host
 
 
 USERS = {64: "Ann & Bob (Home)", 32: "Bob! (2)"}

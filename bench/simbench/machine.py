@@ -112,9 +112,32 @@ class Machine:
     def cmd(self) -> str:
         """The interpreter that the 32-bit launcher gets, as the bench starts it:
         on a 64-bit Windows the 32-bit one in SysWOW64."""
-        if self.template["wow64"] and self.kind.bits == 64:
+        if self._redirected():
             return "C:\\windows\\syswow64\\cmd.exe"
         return "C:\\windows\\system32\\cmd.exe"
+
+    # The 32-bit interpreter of a 64-bit Windows names the 64-bit system folder
+    # Sysnative, and sees SysWOW64 as System32.
+    _SEEN = (("c:\\windows\\system32\\", "C:\\Windows\\SysWOW64\\"),
+             ("c:\\windows\\sysnative\\", "C:\\Windows\\System32\\"))
+
+    def _redirected(self) -> bool:
+        return self.kind.bits == 64 and self.template["wow64"]
+
+    def host_path(self, seen: str) -> str:
+        """Where a path, as the script's interpreter names it, lies on the machine."""
+        if self._redirected():
+            for alias, real in self._SEEN:
+                if seen.lower().startswith(alias):
+                    return real + seen[len(alias):]
+        return seen
+
+    def seen_path(self, win: str) -> str:
+        """How the script's interpreter names a path of the machine (the 64-bit
+        System32 of a 64-bit Windows as Sysnative)."""
+        if self._redirected() and win.lower().startswith("c:\\windows\\system32\\"):
+            return "C:\\Windows\\Sysnative\\" + win[len("C:\\Windows\\System32\\"):]
+        return win
 
     @property
     def interpreter(self) -> str:

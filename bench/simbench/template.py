@@ -26,8 +26,6 @@ from pathlib import Path
 from . import interpreter, reg
 from .wine import PASS_ON, STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
 
-TEMPLATE_VERSION = "7"
-
 # Where Windows keeps each stand-in. On a 64-bit Windows `bcdedit` exists only in
 # the 64-bit system folder: a 32-bit program does not find it in System32.
 ONLY_64BIT = {"bcdedit"}
@@ -57,8 +55,7 @@ def wanted(arch: str, standins: dict[int, Path], cmd: Path) -> dict:
     """What a template of `arch` must hold on this host now."""
     wow64 = arch == "win64" and host_runs_32bit()
     halves = [64, 32] if wow64 else ([32] if arch == "win32" else [64])
-    h = hashlib.sha256(TEMPLATE_VERSION.encode())
-    h.update(Path(__file__).read_bytes())        # a change in how templates are made
+    h = hashlib.sha256(Path(__file__).read_bytes())      # a change in how templates are made
     for bits in halves:
         for exe in sorted(standins[bits].glob("*.exe")):
             h.update(f"{bits}/{exe.name}".encode())
