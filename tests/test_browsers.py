@@ -391,3 +391,29 @@ def test_second_run_backs_up_what_the_first_left_and_undoes_to_it():
     backups = (f"{ud}\\Default_Infected", f"{ff}\\Profiles2")
     assert outside(watched(m, user), *backups) == outside(first, *backups)
     assert not any(part(watched(m, user), b) for b in backups)
+
+
+@pytest.mark.parametrize("where", ["before-the-copy", "after-the-copy"])
+def test_a_run_that_ends_during_the_firefox_copy_can_be_undone(where):
+    """The backup is the original under its new name, marked as soon as it has
+    it: a run that ends before or right after the copy leaves the undo tool a
+    backup it accepts, and the undo gives back exactly what was there."""
+    user = "root"
+    m = new_machine("browsers-cut", Kind())
+    seed(m, user, ("firefox",))
+    before = watched(m, user)
+    copy = b'if "%_Step%"=="copy" (%SystemRoot%\\System32\\xcopy.exe'
+
+    def cut(data: bytes) -> bytes:
+        assert data.count(copy) == 1
+        head, tail = data.split(copy)
+        if where == "before-the-copy":
+            return head + b"exit\r\n" + copy + tail
+        line_end = tail.index(b"\r\n") + 2
+        return head + copy + tail[:line_end] + b"exit\r\n" + tail[line_end:]
+
+    run(m, sections=SECTIONS, edit=cut)
+    assert MARKER in part(watched(m, user), f"{rel('firefox', user)}\\Profiles2")
+    said = undo(m, "firefox")
+    assert MISSING["firefox"] not in said
+    assert watched(m, user) == before

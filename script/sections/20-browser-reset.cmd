@@ -97,6 +97,11 @@ set _Step=
 if exist "%_Fox%\Profiles\" if not exist "%_Fox%\Profiles2\" set _Step=copy
 if "%_Step%"=="copy" ren "%_Fox%\Profiles" Profiles2
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
+@@# The backup is the untouched original, complete as soon as it has its new
+@@# name: it is marked at once, so that a run that ends during the copy still
+@@# leaves the undo tool a backup it accepts. (The copy takes the marker along;
+@@# the working copy loses it below.)
+if "%_Step%"=="copy" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
 @@# (In brackets: some command interpreters reject an if whose command begins
 @@# with a drive letter.)
 if "%_Step%"=="copy" (%SystemRoot%\System32\xcopy.exe "%_Fox%\Profiles2" "%_Fox%\Profiles" /e /h /k /i)
@@ -111,13 +116,13 @@ if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do
 if "%_Step%"=="copy" if "%_Before%"=="0" set _Step=back
 if "%_Step%"=="copy" if not "%_Before%"=="%_After%" set _Step=back
 if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
-@@# A failed copy goes, and the backup gets its name back; should that fail,
-@@# the backup, whole as ever, is marked so that the undo tool can restore it.
+if "%_Step%"=="copy" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
+@@# A failed copy goes, and the backup gets its name back (and loses its
+@@# marker); should that fail, the backup stays, whole and marked, for the
+@@# undo tool.
 if "%_Step%"=="back" rd "%_Fox%\Profiles" /s /q 2>nul
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles\" ren "%_Fox%\Profiles2" Profiles
-if "%_Step%"=="back" if exist "%_Fox%\Profiles2\" set _Step=kept
-if "%_Step%"=="kept" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
-if "%_Step%"=="copy" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
+if "%_Step%"=="back" if not exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# Profiles and every folder below it, at any depth, lose the settings files
 @@# and the extension and search-plug-in folders.
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for /r "%_Fox%\Profiles" %%i in (.) do (
