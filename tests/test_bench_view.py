@@ -83,19 +83,16 @@ def interpreter_facts(interpreter: str):
     return m, facts
 
 
-def test_the_machines_interpreter_behaves_as_windows():
-    m, facts = interpreter_facts("wine10")
-    assert m.interpreter == "wine10"
-    assert facts == WINDOWS
-
-
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine 8's cmd, chosen on purpose): it runs the right side of && "
-    "after a failure, holds `if exist FILE\\` true for a file, and skips the rest of a "
-    "block after a for /D that matched nothing"))
-def test_wine8_interpreter_on_purpose():
-    m, facts = interpreter_facts("wine8")
-    assert m.interpreter == "wine8"
+@pytest.mark.parametrize("interpreter", [
+    "wine10",
+    pytest.param("wine8", marks=pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+        "expected divergence (Wine 8's cmd, chosen on purpose): it runs the right side of && "
+        "after a failure, holds `if exist FILE\\` true for a file, and skips the rest of a "
+        "block after a for /D that matched nothing"))),
+])
+def test_the_machines_interpreter_behaves_as_windows(interpreter):
+    m, facts = interpreter_facts(interpreter)
+    assert m.interpreter == interpreter
     assert facts == WINDOWS
 
 
