@@ -6,7 +6,7 @@ import re
 import threading
 import time
 import uuid
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 from pathlib import Path
 
 import pytest
@@ -35,8 +35,19 @@ def machines_dir() -> Path:
     return d
 
 
-def new_machine(name: str, kind: Kind | None = None, seed=None) -> Machine:
-    """A fresh machine; kept after the test for inspection, replaced next time."""
+def new_machine(name: str, kind: Kind | None = None, seed=None, lane: str = "64") -> Machine:
+    """A fresh machine; kept after the test for inspection, replaced next time.
+
+    `lane` "32": the script runs in the 32-bit interpreter that the shipping
+    DUV.exe starts (SysWOW64, Sysnative, the registry's 32-bit view, the
+    shipping launcher), where the host runs 32-bit programs. A test asks for it
+    when that view can change what it looks at: the redirected folders and
+    registry, the 64-bit tools reached through Sysnative, the console code page,
+    a complete run of the shipping DUV.exe. Lane "64": the same script text in a
+    64-bit interpreter with the 32-bit view's variables imitated; everything
+    else the script does is the same there, at a fraction of the cost where
+    32-bit programs are emulated."""
+    kind = replace(kind or Kind(), view="real" if lane == "32" else "imitated")
     root = machines_dir() / f"{name}-{os.getpid()}-{uuid.uuid4().hex[:6]}"
     return bench().machine(root, kind, seed)
 
@@ -139,7 +150,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         m.boot()
     before = m.snapshot()
     if launcher:
-        win = m.install_launcher(exe or bench().launcher(), launcher if isinstance(launcher, str) else None)
+        win = m.install_launcher(exe or bench().launcher(machine=m), launcher if isinstance(launcher, str) else None)
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:

@@ -23,10 +23,10 @@ C:\Windows\System32\reg.exe add "HKCU\Software\Microsoft\Windows\CurrentVersion\
 """
 
 
-def run_probe(kind: Kind, batch: str, prepare=None):
+def run_probe(kind: Kind, batch: str, prepare=None, lane: str = "64"):
     """A fresh machine of `kind` runs `batch` in the interpreter the script gets;
     its output, and its NAME=VALUE lines as facts."""
-    m = new_machine("probe", kind)
+    m = new_machine("probe", kind, lane=lane)
     if prepare:
         prepare(m)
     m.put("C:\\probe.bat", ("@echo off\n" + batch).replace("\n", "\r\n"))
@@ -37,7 +37,8 @@ def run_probe(kind: Kind, batch: str, prepare=None):
 
 def probe(kind: Kind):
     # the host writes the real (64-bit) system folder
-    m, _, facts = run_probe(kind, VIEW_PROBE, lambda m: m.put("C:\\Windows\\System32\\probe64.txt", "64"))
+    m, _, facts = run_probe(kind, VIEW_PROBE, lambda m: m.put("C:\\Windows\\System32\\probe64.txt", "64"),
+                            lane="32")
     return m, facts
 
 

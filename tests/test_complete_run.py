@@ -35,7 +35,7 @@ PROFILES = ("Public", "Alice", "B & (C)")
 ])
 def complete(request):
     kind, arg = request.param
-    m = new_machine("complete", kind, demo)
+    m = new_machine("complete", kind, demo, lane="32")
     m.put("C:\\Users\\Alice\\Documents\\1", CANARY)          # a file named 1 is nobody's target
     r = run(m, arg, launcher=True, sections=None, settings={"notepad__close_after": 1})
     return kind, arg, r

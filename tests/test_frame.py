@@ -37,7 +37,7 @@ def after(log, line):
     ("xp", 64, None, "OS unknown/damaged 64 bit", False),
 ])
 def test_version_and_bitness(version, bits, env, line, boot_menu):
-    m = new_machine("version", Kind(version=version, bits=bits))
+    m = new_machine("version", Kind(version=version, bits=bits), lane="32")
     r = run(m, "/s", env=env)
     log = r.log()
     header_ok(log)
@@ -59,7 +59,7 @@ POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe"
 
 @pytest.mark.parametrize("version", ["8", "8.1", "10"])
 def test_64_bit_tools_through_sysnative(version):
-    m = new_machine("sysnative", Kind(version=version, bits=64))
+    m = new_machine("sysnative", Kind(version=version, bits=64), lane="32")
     if not m.real_32bit_view:
         m.put(f"{SYSNATIVE}\\bcdedit.exe", m.path("C:\\Windows\\System32\\bcdedit.exe").read_bytes())
         m.put(f"{SYSNATIVE}\\{POWERSHELL}", m.path(f"C:\\Windows\\System32\\{POWERSHELL}").read_bytes())
@@ -73,7 +73,7 @@ def test_64_bit_tools_through_sysnative(version):
 
 
 def test_boot_menu_failure_is_logged_as_such():
-    r = run(new_machine("bcdedit-fails", Kind(version="8.1")), "/s", settings={"bcdedit": "fail"})
+    r = run(new_machine("bcdedit-fails", Kind(version="8.1"), lane="32"), "/s", settings={"bcdedit": "fail"})
     assert r.log()[6:8] == ["Windows 8.1 64 bit", "[F8 boot menu option could not be enabled]"]
 
 

@@ -32,8 +32,8 @@ def console(r):
     return r.stdout.replace("\r\n", "\n").split("\n")
 
 
-def machine(name, kind=None, seed=repairs):
-    return new_machine(name, kind or Kind(), seed)
+def machine(name, kind=None, seed=repairs, lane="64"):
+    return new_machine(name, kind or Kind(), seed, lane)
 
 
 # --- network ------------------------------------------------------------------------------
@@ -198,7 +198,7 @@ SYSNATIVE = "C:\\Windows\\Sysnative"
     pytest.param(True, 64, id="store-64-bit-view"),
 ])
 def test_windows_update_repair(store, bits):
-    m = machine("update", Kind(bits=bits))
+    m = machine("update", Kind(bits=bits), lane="32")
     if not store:
         shutil.rmtree(m.path("C:\\Windows\\SoftwareDistribution"))
     # The 32-bit interpreter of a 64-bit Windows reaches the 64-bit tools through

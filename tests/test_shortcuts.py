@@ -194,7 +194,8 @@ USERS = {64: "Ann & Bob (Home)", 32: "Bob! (2)"}
 def sample(request):
     bits = request.param
     user = USERS[bits]
-    m = new_machine(f"shortcuts{bits}", Kind(bits=bits, user=user))
+    # The 64-bit Windows sample reaches the 64-bit system folder through Sysnative.
+    m = new_machine(f"shortcuts{bits}", Kind(bits=bits, user=user), lane="32" if bits == 64 else "64")
     s = Seeder(m)
     seed_sample(s, user)
     seed_items(s, user, bits)
@@ -318,7 +319,7 @@ def consoles(request):
     the user left at 437 (or 850, with German texts), the names above 127 seeded
     as meant and as that console would read them."""
     codepage, language = request.param
-    m = new_machine(f"codepage{codepage}", Kind(codepage=codepage))
+    m = new_machine(f"codepage{codepage}", Kind(codepage=codepage), lane="32")
     for n in FOLDER_NAMES:
         m.put(f"C:\\Program Files\\{n}\\data.bin", b"x")
         m.put(f"C:\\Program Files\\{reading(n)}\\data.bin", b"keep")

@@ -7,6 +7,8 @@
   python3 -m simbench run DIR PROGRAM [ARG...]          run any program in the machine
   python3 -m simbench diff DIR                          what changed since the machine was made
   python3 -m simbench [--build DIR] demo [--keep DIR]   the demonstration run
+  python3 -m simbench [--build DIR] host                what kind of host this is: its lane and
+                                                        what one process start costs in each half
 """
 from __future__ import annotations
 
@@ -19,6 +21,8 @@ from pathlib import Path
 from .bench import Bench
 from .machine import VERSIONS, Diff, Kind, Machine
 from .seeds import SEEDS
+from .template import timing
+from .wine import host_lane, host_runs_32bit
 
 # What a maintainer must know when reading a demo run (the tests name each one).
 DIVERGENCES = [
@@ -173,6 +177,18 @@ def demo(bench: Bench, keep: Path) -> int:
     return 0
 
 
+def host(bench: Bench) -> None:
+    """One line on the host's kind, made from the templates (made here when missing)."""
+    arches = ["win64"] + (["win32"] if host_runs_32bit() else [])
+    figures = {}
+    for arch in arches:
+        bench.template(arch, log=lambda line: None)
+        figures.update({f"{arch} {k}": v for k, v in timing(bench.template_dir(arch)).items()})
+    starts = ", ".join(f"{k.split()[1][5:]}-bit process start {v:.2f} s ({k.split()[0]} machine)"
+                       for k, v in figures.items())
+    print(f"host: {host_lane()}; {starts}")
+
+
 def main(argv=None) -> int:
     p = argparse.ArgumentParser(prog="simbench", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -200,6 +216,7 @@ def main(argv=None) -> int:
     f.add_argument("dir")
     dm = sub.add_parser("demo")
     dm.add_argument("--keep", type=Path, default=DEFAULT_BUILD / "demo-machine")
+    sub.add_parser("host")
     args = p.parse_args(argv)
     bench = Bench(args.build)
 
@@ -222,6 +239,8 @@ def main(argv=None) -> int:
         print(_diff(Machine(Path(args.dir))).report(limit=10**6))
     elif args.cmd == "demo":
         return demo(bench, args.keep)
+    elif args.cmd == "host":
+        host(bench)
     return 0
 
 

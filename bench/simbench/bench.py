@@ -4,7 +4,7 @@ from __future__ import annotations
 from pathlib import Path
 
 from .machine import Kind, Machine
-from .template import ensure_template
+from .template import ensure_template, timing
 from .wine import host_runs_32bit
 
 
@@ -28,21 +28,23 @@ class Bench:
     def arch_for(self, kind: Kind) -> str:
         """A 32-bit Windows is its own template where the host runs 32-bit programs;
         otherwise the 64-bit machine imitates it through its environment."""
-        return "win32" if kind.bits == 32 and host_runs_32bit() else "win64"
+        return "win32" if kind.bits == 32 and kind.view == "real" and host_runs_32bit() else "win64"
 
-    def launcher(self, probe: bool = False) -> Path:
-        """DUV.exe as users get it where the host runs 32-bit programs; otherwise
-        the same launcher source built as a 64-bit program (expected divergence:
-        no 32-bit process, so no file-system redirection, in the machine)."""
+    def launcher(self, probe: bool = False, machine: Machine | None = None) -> Path:
+        """DUV.exe as users get it where the host runs 32-bit programs (and, when
+        a machine is named, the machine runs them); otherwise the same launcher
+        source built as a 64-bit program (expected divergence: no 32-bit process,
+        so no file-system redirection, in the machine)."""
         target = "duv_probe" if probe else "duv"
-        if host_runs_32bit():
+        if host_runs_32bit() and (machine is None or machine.real_32bit_view):
             return self.build / "shipping" / target / "DUV.exe"
         return self.build / "bench" / target / "DUV.exe"
 
     def machine(self, root: Path, kind: Kind | None = None, seed=None) -> Machine:
         kind = kind or Kind()
-        prefix, meta = self.template(self.arch_for(kind))
-        m = Machine.create(root, prefix, kind, meta)
+        arch = self.arch_for(kind)
+        prefix, meta = self.template(arch)
+        m = Machine.create(root, prefix, kind, meta, timing(self.template_dir(arch)))
         if seed:
             seed(m)
         return m

@@ -36,6 +36,12 @@ class Kind:
     user: str = "root"              # the running user's profile folder (Wine's user)
     interpreter: str = "wine10"     # "wine8": Wine's own cmd, to show a divergence on purpose
     codepage: int = 437             # OEM code page, and the console's when a run starts
+    # "real": the 32-bit launcher and its interpreter run as 32-bit programs where
+    # the host runs them (the 32-bit lane: SysWOW64, Sysnative, the registry's
+    # 32-bit view). "imitated": a 64-bit interpreter with the 32-bit view's
+    # variables, for what the view cannot change; much cheaper where 32-bit
+    # programs are emulated.
+    view: str = "real"
 
     def label(self) -> str:
         return f"win{self.version}-{self.bits}{'-safe' if self.safe_mode else ''}"
@@ -74,12 +80,14 @@ class Machine:
         self.template: dict = saved.get("template", {"arch": "win64", "wow64": False,
                                                      "interpreter": "wine8"})
         self.loader = loader(self.template["arch"])
+        # What a process start cost on this host when the template was made.
+        self.timing: dict = saved.get("timing", {})
         self._background: list = []
 
     # --- making ---------------------------------------------------------------------
     @classmethod
     def create(cls, root: Path, template: Path, kind: Kind | None = None,
-               meta: dict | None = None) -> "Machine":
+               meta: dict | None = None, timing: dict | None = None) -> "Machine":
         root = Path(root)
         kind = kind or Kind()
         if root.exists():
@@ -92,6 +100,7 @@ class Machine:
         if meta:
             m.template = {k: meta[k] for k in ("arch", "wow64", "interpreter")}
             m.loader = loader(m.template["arch"])
+        m.timing = dict(timing or {})
         m._apply_kind()
         m._save()
         check_isolated(m.prefix)
@@ -99,14 +108,15 @@ class Machine:
 
     def _save(self) -> None:
         (self.root / "machine.json").write_text(json.dumps(
-            {"kind": asdict(self.kind), "env": self.env, "template": self.template}, indent=1))
+            {"kind": asdict(self.kind), "env": self.env, "template": self.template,
+             "timing": self.timing}, indent=1))
 
     # --- what the machine is -------------------------------------------------------
     @property
     def real_32bit_view(self) -> bool:
         """Whether a 32-bit program here sees what it sees on that Windows: the
         32-bit half of a 64-bit Windows, or a 32-bit Windows of its own."""
-        return self.template["wow64"] or self.template["arch"] == "win32"
+        return self._redirected() or self.template["arch"] == "win32"
 
     @property
     def cmd(self) -> str:
@@ -122,7 +132,7 @@ class Machine:
              ("c:\\windows\\sysnative\\", "C:\\Windows\\System32\\"))
 
     def _redirected(self) -> bool:
-        return self.kind.bits == 64 and self.template["wow64"]
+        return self.kind.bits == 64 and self.template["wow64"] and self.kind.view == "real"
 
     def host_path(self, seen: str) -> str:
         """Where a path, as the script's interpreter names it, lies on the machine."""
@@ -138,6 +148,17 @@ class Machine:
         if self._redirected() and win.lower().startswith("c:\\windows\\system32\\"):
             return "C:\\Windows\\Sysnative\\" + win[len("C:\\Windows\\System32\\"):]
         return win
+
+    @property
+    def patience(self) -> float:
+        """How many times longer than on a host that runs 32-bit programs natively
+        anything may take here: the cost of a 32-bit process start over that of a
+        64-bit one, as measured when the template was made (1 where the machine
+        runs no 32-bit programs, or nothing was measured)."""
+        s32, s64 = self.timing.get("start32"), self.timing.get("start64")
+        if not (s32 and s64) or not self.real_32bit_view:
+            return 1.0
+        return max(1.0, s32 / s64)
 
     @property
     def interpreter(self) -> str:
@@ -158,8 +179,9 @@ class Machine:
         if k.interpreter == "wine8":
             reg.append(self.prefix / "user.reg", "Software\\Wine\\DllOverrides", {"cmd.exe": "builtin"})
         arch = {}
-        if self.template["arch"] == "win64" and not (self.template["wow64"] and k.bits == 64):
-            # No 32-bit program can run here (expected divergence): the launcher's
+        if self.template["arch"] == "win64" and not self._redirected():
+            # No 32-bit program runs here (the host runs none, or the machine is of
+            # the imitated view; expected divergence): the launcher's
             # interpreter is a 64-bit one. What a 32-bit program's interpreter sees
             # (x86, and on 64-bit Windows PROCESSOR_ARCHITEW6432) comes from the
             # machine's registry environment, whose values win over Wine's own.
@@ -303,12 +325,14 @@ class Machine:
             p = subprocess.Popen([wine, *argv], env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
                                  stdin=inp if data is not None else subprocess.DEVNULL,
                                  stdout=out, stderr=err, start_new_session=True)
+            limit = timeout * self.patience
             try:
-                p.wait(timeout=timeout)
+                p.wait(timeout=limit)
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
-                raise
+                raise TimeoutError(f"{' '.join(argv)} still ran after {limit:.0f} s "
+                                   f"({timeout:.0f} s{self._scaled()})") from None
             out.seek(0)
             err.seek(0)
             return RunResult(p.returncode, out.read().decode("cp1252", "replace"),
@@ -331,13 +355,23 @@ class Machine:
         self._background.clear()
 
     def wait_for(self, cond, timeout: float, what: str, step: float = 0.1):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
+        """Wait until cond() is true, for at most `timeout` seconds as a host that
+        runs 32-bit programs natively would need, scaled by this host's patience."""
+        limit = timeout * self.patience
+        t0 = time.monotonic()
+        while time.monotonic() < t0 + limit:
             v = cond()
             if v:
                 return v
             time.sleep(step)
-        raise TimeoutError(f"timed out waiting for {what}")
+        raise TimeoutError(f"timed out waiting for {what}: waited {time.monotonic() - t0:.0f} s "
+                           f"({timeout:.0f} s{self._scaled()})")
+
+    def _scaled(self) -> str:
+        if self.patience == 1.0:
+            return ""
+        return (f" x {self.patience:.1f}: a 32-bit process start took {self.timing['start32']:.2f} s "
+                f"here against {self.timing['start64']:.2f} s for a 64-bit one")
 
     # --- observing ------------------------------------------------------------------
     def journal(self) -> list[tuple[str, str]]:

@@ -24,7 +24,7 @@ import time
 from pathlib import Path
 
 from . import interpreter, reg
-from .wine import PASS_ON, STANDIN_OVERRIDES, check_isolated, env_for, host_runs_32bit, loader, wineserver
+from .wine import PASS_ON, STANDIN_OVERRIDES, WINESERVER as WINESERVER_PATH, check_isolated, env_for, host_runs_32bit, loader, wineserver
 
 # Where Windows keeps each stand-in. On a 64-bit Windows `bcdedit` exists only in
 # the 64-bit system folder: a 32-bit program does not find it in System32.
@@ -151,7 +151,51 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
         overrides["cmd.exe"] = "native"
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", overrides)
     (drive / "SimBench").mkdir(exist_ok=True)
+    # A service may take as long to start as the host needs: Windows waits up to
+    # ServicesPipeTimeout (ms) for a service process to answer. Where 32-bit
+    # programs are emulated Wine's default is too short for a 32-bit service.
+    reg.append(prefix / "system.reg", "System\\CurrentControlSet\\Control", {"ServicesPipeTimeout": 120000})
+    timing = measure_starts(prefix, arch, want)
+    (where / "timing.json").write_text(json.dumps(timing, indent=1))
     meta_file.write_text(json.dumps(want, indent=1))
     log(f"template machine {arch}{' with its 32-bit half' if want['wow64'] else ''}, "
         f"{want['interpreter']} interpreter, made in {time.monotonic() - t0:.1f} s: {prefix}")
     return prefix, want
+
+
+def measure_starts(prefix: Path, arch: str, want: dict, repeats: int = 5) -> dict:
+    """What one process start costs on this host, for each half the template has:
+    the best of `repeats` starts of the interpreter (`cmd /c exit`) while the
+    machine is up. Waits in the bench and the tests are scaled by it."""
+    env = env_for(prefix)
+    windows = prefix / "drive_c" / "windows"
+    halves = {}
+    if arch == "win32":
+        halves[32] = (loader("win32"), "C:\\windows\\system32\\cmd.exe")
+    else:
+        halves[64] = (loader("win64"), "C:\\windows\\system32\\cmd.exe")
+        if want["wow64"] and (windows / "syswow64" / "cmd.exe").exists():
+            halves[32] = (loader("win32"), "C:\\windows\\syswow64\\cmd.exe")
+    keep = subprocess.Popen([str(WINESERVER_PATH), "-f", "-p"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = {}
+        for bits, (wine, cmd) in halves.items():
+            best = None
+            for _ in range(repeats + 1):      # the first start also loads the machine
+                t0 = time.monotonic()
+                subprocess.run([str(wine), cmd, "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=600, check=False)
+                t = time.monotonic() - t0
+                best = t if best is None or t < best else best
+            found[f"start{bits}"] = round(best, 3)
+        return found
+    finally:
+        wineserver(prefix, "-k")
+        keep.wait(timeout=60)
+
+
+def timing(where: Path) -> dict:
+    """The figures measured when the template in `where` was made ({} if none)."""
+    f = Path(where) / "timing.json"
+    return json.loads(f.read_text()) if f.exists() else {}

@@ -87,3 +87,16 @@ def host_runs_32bit() -> bool:
         return r.returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False
+
+
+def host_lane() -> str:
+    """How this host runs the machines' 32-bit programs."""
+    if not host_runs_32bit():
+        return "64-bit only (no 32-bit programs: the 32-bit view is imitated)"
+    qemu = Path("/proc/sys/fs/binfmt_misc/qemu-i386")
+    try:
+        if qemu.exists() and qemu.read_text().splitlines()[0].strip() == "enabled":
+            return "emulated 32-bit (the kernel runs no 32-bit programs; qemu-user runs them)"
+    except OSError:
+        pass
+    return "native 32-bit (the kernel runs 32-bit programs)"
