@@ -19,12 +19,17 @@ def run(build: Path) -> None:
     from machines import bench, new_machine, run as run_script
     from simbench.machine import Kind
     from simbench.seeds import demo
-    from simbench.wine import host_runs_32bit
+    from simbench.template import timing
+    from simbench.wine import host_lane, host_runs_32bit
 
+    print(f"host: {host_lane()}")
     if not host_runs_32bit():
         print("the host runs no 32-bit programs: only the all-64-bit machine exists here")
         return
-    m = new_machine("bench-view", Kind())
+    m = new_machine("bench-view", Kind(), lane="32")
+    t = timing(bench().template_dir("win64"))
+    print(f"process start measured when the template was made: 32-bit {t.get('start32', 0):.2f} s, "
+          f"64-bit {t.get('start64', 0):.2f} s")
     cmds = {"32-bit": "C:\\windows\\syswow64\\cmd.exe", "64-bit": "C:\\windows\\system32\\cmd.exe"}
     rows = {}
     for label, cmd in cmds.items():
@@ -40,9 +45,9 @@ def run(build: Path) -> None:
           f"builtin {rows['32-bit'][1] / rows['64-bit'][1]:.2f}")
 
     full = {}
-    for label, exe in (("32-bit launcher (shipping DUV.exe)", bench().launcher()),
-                       ("all-64-bit (launcher built for 64 bits)", build / "bench" / "duv" / "DUV.exe")):
-        m = new_machine("bench-view-full", Kind(profiles=("Public", "Alice")), demo)
+    for label, exe, lane in (("32-bit launcher (shipping DUV.exe)", bench().launcher(), "32"),
+                             ("all-64-bit (launcher built for 64 bits)", build / "bench" / "duv" / "DUV.exe", "64")):
+        m = new_machine("bench-view-full", Kind(profiles=("Public", "Alice")), demo, lane=lane)
         t0 = time.monotonic()
         run_script(m, "/s", launcher=True, sections=None, exe=exe)
         full[label] = time.monotonic() - t0
