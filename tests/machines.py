@@ -139,8 +139,10 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
 
     `during(machine, observed)` runs alongside the script, for a test that looks
     at the machine while the run waits (Notepad, for one). `settle` names tools
+    (or (tool, text) pairs: a call of the tool whose command line holds text)
     that programs started at the end of the run must have recorded before the
-    machine is examined."""
+    machine is examined; a program started with `start` records itself when the
+    host gets to it, however slow the host is."""
     if m.real_32bit_view:
         LANE["32"] = True
     opts = {"timeout__max_wait": 0, "notepad__close_after": 120}
@@ -157,6 +159,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
+    first = len(m.journal())             # what the run records comes after this
     observed: dict = {}
     watcher = None
     if during:
@@ -168,8 +171,10 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         m.put("C:\\SimBench\\close-notepad")
     if watcher:
         watcher.join(timeout=60)
-    for tool in settle:
-        m.wait_for(lambda: tool in m.journal_tools()[-10:], 60, f"{tool} to start")
+    for want in settle:
+        tool, text = want if isinstance(want, tuple) else (want, "")
+        m.wait_for(lambda: any(t == tool and text.lower() in c.lower() for t, c in m.journal()[first:]), 60,
+                   f"{tool} {text} to start".replace("  ", " "))
     time.sleep(0.3)          # let what the script started with `start` record itself
     journal = m.journal()
     taskmgr = m.reg_query(TASKMGR_KEY, "DisableTaskMgr")

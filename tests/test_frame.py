@@ -120,7 +120,8 @@ def test_interactive_run_waits_for_the_main_log():
         seen["undo file"] = m.exists("C:\\DUV\\EnableTaskManager.bat")
         m.put("C:\\SimBench\\close-notepad")
 
-    r = run(new_machine("interactive", Kind()), "/5", during=watch)
+    r = run(new_machine("interactive", Kind()), "/5", during=watch,
+            settle=(("explorer", "explorer.exe"), ("notepad", "Cleaned.txt")))
     waiting = r.observed["journal"]
     assert [t for t, _ in waiting if t in ("notepad", "explorer")][-1:] == ["notepad"]
     assert r.observed["taskmgr"] == "0x1"           # the lock is really in force

@@ -198,7 +198,11 @@ SYSNATIVE = "C:\\Windows\\Sysnative"
     pytest.param(True, 64, id="store-64-bit-view"),
 ])
 def test_windows_update_repair(store, bits):
-    m = machine("update", Kind(bits=bits), lane="32")
+    # The 32-bit lane for the 64-bit Windows, whose 64-bit tools are reached
+    # through Sysnative; a 32-bit Windows has no alias and the same text runs.
+    # (Not a matter of order: where 32-bit programs are emulated, Wine's 32-bit
+    # BITS service host crashes, and a bare "net start bits" fails the same.)
+    m = machine("update", Kind(bits=bits), lane="32" if bits == 64 else "64")
     if not store:
         shutil.rmtree(m.path("C:\\Windows\\SoftwareDistribution"))
     # The 32-bit interpreter of a 64-bit Windows reaches the 64-bit tools through

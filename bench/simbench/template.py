@@ -151,10 +151,6 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
         overrides["cmd.exe"] = "native"
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", overrides)
     (drive / "SimBench").mkdir(exist_ok=True)
-    # A service may take as long to start as the host needs: Windows waits up to
-    # ServicesPipeTimeout (ms) for a service process to answer. Where 32-bit
-    # programs are emulated Wine's default is too short for a 32-bit service.
-    reg.append(prefix / "system.reg", "System\\CurrentControlSet\\Control", {"ServicesPipeTimeout": 120000})
     timing = measure_starts(prefix, arch, want)
     (where / "timing.json").write_text(json.dumps(timing, indent=1))
     meta_file.write_text(json.dumps(want, indent=1))
