@@ -27,6 +27,8 @@ cd ..
 @@# ignored); their listing then builds _Running. A name only ever reaches
 @@# the interpreter as the value of a for variable or of _Name, never as text
 @@# that is read again: a % or & in a program's name stays a character of it.
+@@# (The listing's redirections stand before set: a blank before 2>nul would
+@@# be taken as part of the name searched for.)
 set "_Running=/"
 %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Running.txt
 for /f "delims=" %%l in (C:\DUV\Running.txt) do (
@@ -37,7 +39,7 @@ set "_Run/%%~n=1"
 )
 )
 set _Field=
-set _Run/>C:\DUV\Running.txt 2>nul
+2>nul >C:\DUV\Running.txt set _Run/
 for /f "delims==" %%v in (C:\DUV\Running.txt) do (
 set "%%v="
 set "_Name=%%v"

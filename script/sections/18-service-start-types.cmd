@@ -9,6 +9,8 @@
 @@# Both listings go to a file that for /f then reads (a for /f over a
 @@# command would start a second interpreter, which runs the AutoRun command
 @@# of the user's Command Processor key); the file goes with them.
+@@# The redirections stand before set: a blank before 2>nul would be taken
+@@# as part of the prefix listed.
 Echo Repairing Settings
 Echo Resetting Services
 Echo Resetting Services... >>C:\DUV\DUV.txt
@@ -28,6 +30,6 @@ if defined _svc_UmRdpService %SystemRoot%\System32\sc.exe config UmRdpService st
 @@each starttypes/auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= auto >nul
 @@each starttypes/delayed-auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= delayed-auto >nul
 @@each starttypes/Disabled: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= Disabled >nul
-set _svc_>C:\DUV\Services.txt 2>nul
+2>nul >C:\DUV\Services.txt set _svc_
 for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
 del C:\DUV\Services.txt
