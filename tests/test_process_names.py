@@ -65,11 +65,13 @@ def test_program_names_are_read_whole(tmp_path):
     swept = [KILLED.fullmatch(l).group(1) for l in log[sweep:] if KILLED.fullmatch(l)]
     for path, section in PROGRAMS:
         assert name(path) in (known if section == "08" else swept), path
-    # every kill of the sweep names a whole image name: one that ran
+    # every kill of the sweep (a quoted name) names a whole image name, never a
+    # protected one; the known-process kills name their catalogue entries
     kills = [k[len(KILL):] for k in r.calls("taskkill") if k.startswith(KILL)]
-    assert f'"{name(PROGRAMS[0][0])}"' in kills
-    assert not [k for k in kills if not re.fullmatch(r'"[^"]+"', k)], kills
-    assert '"svchost.exe"' not in kills
+    quoted = [k for k in kills if k.startswith('"')]
+    assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe", "explorer.exe"]
+    assert f'"{name(PROGRAMS[0][0])}"' in quoted and '"svchost.exe"' not in quoted
+    assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
     # the listings went with the sections that read them
     assert [x for x in r.diff.added if x.lower().startswith("c:\\duv\\")] == ["C:\\DUV\\DUV.txt"]
 

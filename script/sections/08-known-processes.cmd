@@ -39,14 +39,15 @@ set "_Run/%%~n=1"
 )
 )
 set _Field=
-2>nul >C:\DUV\Running.txt set _Run/
-for /f "delims==" %%v in (C:\DUV\Running.txt) do (
+2>nul >C:\DUV\Names.txt set _Run/
+for /f "delims==" %%v in (C:\DUV\Names.txt) do (
 set "%%v="
 set "_Name=%%v"
 call set "_Running=%%_Running%%%%_Name:~5%%/"
 )
 set _Name=
 del C:\DUV\Running.txt
+del C:\DUV\Names.txt
 @@each processes/logged-1: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul)
 @@each processes/console-1: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul)
 @@each processes/logged-2: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul)
