@@ -13,7 +13,7 @@ import re
 
 import pytest
 
-from machines import new_machine, run
+from machines import new_machine, run, script
 from simbench.machine import Kind
 from simbench.seeding import start_programs
 
@@ -87,3 +87,13 @@ def test_for_f_splits_a_quoted_csv_field_at_its_comma():
     out = m.run(m.cmd, "/c", "C:\\Work\\t.bat").stdout.split()
     m.stop()
     assert out == ['["a][b.exe"]']
+
+
+def test_listings_are_read_as_whole_lines():
+    """What keeps the parse right on Windows, where the bench cannot show it:
+    no for /f over a CSV listing splits at a delimiter; the plain for takes the
+    fields apart."""
+    lines = script(("08", "10")).decode("cp1252").split("\r\n")
+    listings = {m.group(1) for m in (re.search(r"\\tasklist\.exe [^>]*/fo csv[^>]*>(\S+)$", l) for l in lines) if m}
+    readers = [l for l in lines if l.lower().startswith("for /f ") and any(f"in ({f})" in l for f in listings)]
+    assert readers and [l for l in readers if '"delims="' not in l] == []
