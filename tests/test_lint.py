@@ -22,6 +22,15 @@ GOOD_END = "exit\n"
     ({"01.cmd": "cd x && more.com <a\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'more.com'"),
     ({"01.cmd": "start C:\\Windows\\explorer.exe\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\Windows\\\\explorer.exe': name the system's own program under %SystemRoot%"),
     ({"01.cmd": "@@each c: sc delete {NAME}\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: bare call of 'sc'"),
+    # for /f over a command: a second interpreter, which runs the user's AutoRun
+    ({"01.cmd": "for /f \"tokens=1 delims=,\" %%i in ('%SystemRoot%\\System32\\tasklist.exe /fo csv') do echo %%i\n" + GOOD_END},
+     {}, "01.cmd:1: for /f over a command starts a second interpreter"),
+    ({"01.cmd": "echo.\nif defined x for /f \"delims==\" %%v in ( 'set _x' ) do set \"%%v=\"\n" + GOOD_END},
+     {}, "01.cmd:2: for /f over a command"),
+    ({"01.cmd": "FOR /F \"usebackq delims=\" %%a in (`%SystemRoot%\\System32\\chcp.com`) do set c=%%a\n" + GOOD_END},
+     {}, "01.cmd:1: for /f over a command"),
+    ({"01.cmd": "@@each c: for /f %%a in ('%SystemRoot%\\System32\\sc.exe query {NAME}') do echo %%a\n" + GOOD_END},
+     {"c.txt": "## s\na\n"}, "c.txt:2: for /f over a command"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -65,7 +74,12 @@ def test_clean_sources_pass(tmp_path):
                   "%SystemRoot%\\System32\\taskkill.exe /f /im explorer.exe\n"
                   "ver | %SystemRoot%\\System32\\find.exe \"10\" >nul\n"
                   "if exist x (start %SystemRoot%\\explorer.exe) else (echo find net and sc | %SystemRoot%\\System32\\more.com>nul)\n"
-                  "set x=reg\n%_Bcdedit% /set x\nREM timeout\nexit\n",
+                  "set x=reg\n%_Bcdedit% /set x\nREM timeout\n"
+                  # for /f over files and strings starts nothing
+                  "for /f \"delims=\" %%l in (C:\\DUV\\Running.txt) do for %%n in (%%l) do echo %%n\n"
+                  "for /f \"usebackq delims=\" %%f in (\"C:\\DUV\\a b.txt\") do echo %%f\n"
+                  "for /f \"usebackq tokens=2\" %%s in ('a string') do echo %%s\n"
+                  "for /f \"delims=0123456789\" %%c in (\"%x%\") do set x=\nREM for /f %%a in ('ver') do echo\nexit\n",
         "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
                   "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",

@@ -87,8 +87,46 @@ def test_network_repair(before, attrib, windir):
         p = out.index("Phase 5")
         assert out[p - 1:p + 2] == ["", "Phase 5", "Repairing Networking"]
         assert "Sucessfully reset the Winsock Catalog." in out
+        # ownership to the Administrators group, not to the account that runs the tool
+        assert r.args("takeown") == [f'/f "{HOSTS}" /a']
     else:
         assert not [x for x in r.diff.added if x.lower().endswith("\\hosts") and x.lower() != target.lower()]
+
+
+IP_REPORT = ["Resetting Global, OK!", "Resetting Interface, OK!", "Resetting Unicast Address, OK!",
+             "Resetting Route, OK!", "Restart the computer to complete this action."]
+IP_FAILED = ["Resetting Global, failed.", "Access is denied.", "", "The TCP/IP reset failed."]
+WINSOCK_FAILED = "The Winsock reset failed."
+
+
+# (bits, which resets fail, an ERRORLEVEL variable set by the user). netsh is the
+# 64-bit one where there is one (Sysnative, for the 32-bit interpreter of a
+# 64-bit Windows). A reset that fails says so in the main log, and on the
+# console where its report goes; the exit code is read whatever a variable
+# named ERRORLEVEL holds.
+@pytest.mark.parametrize("bits, fail, errorlevel", [
+    pytest.param(64, (), None, id="64-bit-both-succeed"),
+    pytest.param(32, (), "1", id="32-bit-both-succeed-errorlevel-1"),
+    pytest.param(64, ("ip",), None, id="tcp-ip-fails"),
+    pytest.param(32, ("winsock",), None, id="winsock-fails"),
+    pytest.param(64, ("ip", "winsock"), "0", id="both-fail-errorlevel-0"),
+])
+def test_network_resets(bits, fail, errorlevel):
+    m = new_machine("resets", Kind(bits=bits))
+    edit = (lambda t: t.replace(b"@echo off\r\n", f"@echo off\r\nset ERRORLEVEL={errorlevel}\r\n".encode(), 1)) \
+        if errorlevel else None
+    r = run(m, "/s", sections=FRAME + ("17",), settings={f"netsh__{f}": "fail" for f in fail}, edit=edit)
+
+    folder = "sysnative" if bits == 64 and m.real_32bit_view else "system32"
+    assert r.programs("netsh") == [f"c:\\windows\\{folder}\\netsh.exe"] * 2
+    log = r.log()
+    j, k = log.index("Resetting TCP/IP..."), log.index("Resetting Winsock...")
+    assert log[j + 2:k] == (IP_FAILED if "ip" in fail else IP_REPORT) + [""]
+    assert log[k:log.index("Logging system information...")] == \
+        ["Resetting Winsock...", ""] + ([WINSOCK_FAILED] if "winsock" in fail else [])
+    out = console(r)
+    assert (WINSOCK_FAILED in out) == ("winsock" in fail)
+    assert ("Sucessfully reset the Winsock Catalog." in out) == ("winsock" not in fail)
 
 
 # --- service start types ---------------------------------------------------------------------

@@ -11,6 +11,9 @@
 // catalogue of its own to rebuild). Both end by asking for a restart, which
 // nothing here does. Anything else: Windows' "command was not found" and
 // exit code 1. Wine's netsh does nothing and reports success.
+// The settings netsh.ip=fail and netsh.winsock=fail make the reset fail as
+// Windows' does where it is refused: a failure report, nothing changed,
+// exit code 1.
 #include "common.h"
 
 namespace {
@@ -18,6 +21,10 @@ namespace {
 const wchar_t kInterfaces[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
 
 int ip_reset(const std::wstring& logfile) {
+  if (bench::setting_says_fail(L"netsh.ip")) {
+    bench::out(L"Resetting Global, failed.\r\nAccess is denied.\r\n\r\n");
+    return 1;
+  }
   HKEY root;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInterfaces, 0, KEY_READ | KEY_WRITE, &root) == ERROR_SUCCESS) {
     wchar_t name[256];
@@ -60,6 +67,10 @@ int main() {
       (a[2] == L"ip" || a[2] == L"ipv4") && a[3] == L"reset")
     return ip_reset(a.size() == 5 ? bench::arguments()[4] : std::wstring());
   if (a.size() == 3 && a[1] == L"winsock" && a[2] == L"reset") {
+    if (bench::setting_says_fail(L"netsh.winsock")) {
+      bench::out(L"The requested operation requires elevation (Run as administrator).\r\n\r\n");
+      return 1;
+    }
     bench::out(L"\r\nSucessfully reset the Winsock Catalog.\r\n"
                L"You must restart the computer in order to complete the reset.\r\n\r\n");
     return 0;

@@ -7,7 +7,8 @@
 // snapshot of the simulated machine has no kernel processes, so the two
 // rows that head every Windows listing, "System Idle Process" (PID 0) and
 // "System" (PID 4), are added when missing: scripts skip them by count.
-// Filters: IMAGENAME, PID and WINDOWTITLE with eq or ne ('*' allowed).
+// Filters: IMAGENAME, PID and WINDOWTITLE with eq or ne ('*' allowed); PID
+// also with gt, lt, ge and le (numbers compared).
 #include "common.h"
 
 #include <psapi.h>
@@ -43,7 +44,7 @@ const Column kColumns[] = {
 
 struct Filter {
   std::wstring field;  // imagename, pid, windowtitle
-  bool equal;
+  std::wstring op;     // eq, ne; for pid also gt, lt, ge, le
   std::wstring value;
 };
 
@@ -152,6 +153,13 @@ std::wstring table_line(const std::vector<std::wstring>& values) {
 
 bool passes(const Process& p, const std::vector<Filter>& filters) {
   for (const Filter& f : filters) {
+    if (f.field == L"pid" && f.op != L"eq" && f.op != L"ne") {
+      unsigned long value = std::wcstoul(f.value.c_str(), nullptr, 10);
+      bool keep = f.op == L"gt" ? p.pid > value : f.op == L"lt" ? p.pid < value
+                : f.op == L"ge" ? p.pid >= value : p.pid <= value;
+      if (!keep) return false;
+      continue;
+    }
     bool match;
     if (f.field == L"pid")
       match = std::to_wstring(p.pid) == f.value;
@@ -159,7 +167,7 @@ bool passes(const Process& p, const std::vector<Filter>& filters) {
       match = bench::wildcard_match(f.value, p.image);
     else
       match = bench::wildcard_match(f.value, p.title);
-    if (match != f.equal) return false;
+    if (match != (f.op == L"eq")) return false;
   }
   return true;
 }
@@ -198,12 +206,15 @@ int main() {
         field = bench::lower(value.substr(0, sp1));
         op = bench::lower(value.substr(sp1 + 1, sp2 - sp1 - 1));
       }
+      bool ordered = op == L"gt" || op == L"lt" || op == L"ge" || op == L"le";
+      std::wstring rest = sp2 == std::wstring::npos ? std::wstring() : value.substr(sp2 + 1);
       if ((field != L"imagename" && field != L"pid" && field != L"windowtitle") ||
-          (op != L"eq" && op != L"ne")) {
+          (op != L"eq" && op != L"ne" && !(field == L"pid" && ordered)) ||
+          (field == L"pid" && (rest.empty() || rest.find_first_not_of(L"0123456789") != std::wstring::npos))) {
         bench::err(L"ERROR: The search filter cannot be recognized.\r\n");
         return 1;
       }
-      filters.push_back({field, op == L"eq", value.substr(sp2 + 1)});
+      filters.push_back({field, op, rest});
     } else {
       return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     }

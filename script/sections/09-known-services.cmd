@@ -16,8 +16,14 @@ echo.>>C:\DUV\DUV.txt
 @@# deletion at the next restart, and the services that depend on it run on.
 @@# _Svc/ itself is defined too, so that the listing of the _Svc/ variables
 @@# that clears them afterwards always finds one (and prints no error).
+@@# Both listings go to a file that for /f then reads (a for /f over a
+@@# command would start a second interpreter, which runs the AutoRun command
+@@# of the user's Command Processor key); the file goes with them.
 set "_Svc/=1"
-for /f "tokens=5 delims=\" %%k in ('%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services 2^>nul') do set "_Svc/%%k=1"
+%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Services.txt 2>nul
+for /f "tokens=5 delims=\" %%k in (C:\DUV\Services.txt) do set "_Svc/%%k=1"
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\net.exe stop {NAME} <nul 2>nul
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\sc.exe delete {NAME} >nul
-for /f "delims==" %%v in ('set _Svc/') do set "%%v="
+set _Svc/>C:\DUV\Services.txt
+for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
+del C:\DUV\Services.txt

@@ -1,19 +1,31 @@
 @@# Every other running process is ended unless its image name is protected.
-@@# tasklist runs once, to its end, before the first kill. Its CSV rows give
-@@# each image name whole, in double quotes (blanks and names longer than the
-@@# table's column included); the rows of the system idle process (PID 0) and
-@@# the system (PID 4) are passed over, as they cannot be ended.
+@@# tasklist runs once, to its end, before the first kill, into a file that
+@@# for /f then reads (a for /f over a command would start a second
+@@# interpreter, which runs the AutoRun command of the user's Command
+@@# Processor key with this run's rights); the file goes after the sweep.
+@@# The rows of the system idle process (PID 0) and the system (PID 4) are
+@@# left out by the listing's filter, as they cannot be ended.
+@@# Its CSV rows give each image name whole, in double quotes (blanks and names
+@@# longer than the table's column included). for /f reads each row whole;
+@@# the plain for splits it into its quoted fields, and only the first, the
+@@# image name, is taken (_Field marks it taken), quotes and all: a comma, &
+@@# or % in a name stays a character of it. (Windows' for /f "delims=,"
+@@# would cut a name at its comma, and the kill would then name another
+@@# program, or a protected one.)
 @@# One nested if per protected name, then one closing parenthesis per name.
 @@# The test is case-sensitive on purpose (equ without /i).
 echo.>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 echo Killing all other running processes...>>C:\DUV\DUV.txt
-for /f "tokens=1,2 delims=," %%i in ('%SystemRoot%\System32\tasklist.exe /fo csv /nh') do (
-if not %%j equ "0" (
-if not %%j equ "4" (
+%SystemRoot%\System32\tasklist.exe /fo csv /nh /fi "PID gt 4" >C:\DUV\Processes.txt
+for /f "delims=" %%l in (C:\DUV\Processes.txt) do (
+set _Field=
+for %%i in (%%l) do if not defined _Field (
+set _Field=1
 @@each protected: if not %%i equ "{BARE}" (
 %SystemRoot%\System32\taskkill.exe /f /im %%i >>C:\DUV\DUV.txt
 @@repeat protected: )
 )
 )
-)
+set _Field=
+del C:\DUV\Processes.txt

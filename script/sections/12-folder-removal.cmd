@@ -25,8 +25,13 @@
 @@# Windows (some end it with a full stop): what follows the colon, without
 @@# blanks and full stop, is the number. Anything else (no console: no number,
 @@# or 0) is not restored.
+@@# chcp writes to a file that for /f then reads (a for /f over a command
+@@# would start a second interpreter, which runs the AutoRun command of the
+@@# user's Command Processor key).
 set _CodePage=
-for /f "tokens=*" %%a in ('%SystemRoot%\System32\chcp.com 2^>nul') do set _CodePage=%%a
+%SystemRoot%\System32\chcp.com >C:\DUV\CodePage.txt 2>nul
+for /f "tokens=*" %%a in (C:\DUV\CodePage.txt) do set _CodePage=%%a
+del C:\DUV\CodePage.txt
 if defined _CodePage set _CodePage=%_CodePage:*:=%
 if defined _CodePage set _CodePage=%_CodePage: =%
 if defined _CodePage set _CodePage=%_CodePage:.=%

@@ -6,11 +6,17 @@
 @@# and only the services on it are set: one variable _svc_NAME per service
 @@# (names compare without regard to case, as Windows compares them), all
 @@# removed again at the end, so no sc runs for a service this Windows lacks.
+@@# Both listings go to a file that for /f then reads (a for /f over a
+@@# command would start a second interpreter, which runs the AutoRun command
+@@# of the user's Command Processor key); the file goes with them.
+@@# The redirections stand before set: a blank before 2>nul would be taken
+@@# as part of the prefix listed.
 Echo Repairing Settings
 Echo Resetting Services
 Echo Resetting Services... >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-for /f "tokens=5 delims=\" %%s in ('%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services 2^>nul') do set "_svc_%%s=1"
+%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Services.txt 2>nul
+for /f "tokens=5 delims=\" %%s in (C:\DUV\Services.txt) do set "_svc_%%s=1"
 @@each starttypes/demand: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= demand >nul
 REM sc config Wlansvc start= demand  >nul
 REM The Wlansvc defaulting to demand (aka manual) broke laptop wireless connections!
@@ -24,4 +30,6 @@ if defined _svc_UmRdpService %SystemRoot%\System32\sc.exe config UmRdpService st
 @@each starttypes/auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= auto >nul
 @@each starttypes/delayed-auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= delayed-auto >nul
 @@each starttypes/Disabled: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= Disabled >nul
-for /f "delims==" %%v in ('set _svc_ 2^>nul') do set "%%v="
+2>nul >C:\DUV\Services.txt set _svc_
+for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
+del C:\DUV\Services.txt

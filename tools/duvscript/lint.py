@@ -89,6 +89,27 @@ def lint_catalogue(cat: Catalogue) -> list[Finding]:
     return found
 
 
+# for /f over a command: ('command'), or (`command`) with usebackq.
+_FOR_F = re.compile(r"\bfor\s+/f\b(?P<opts>.*?)\bin\s*\(\s*(?P<open>['`])", re.IGNORECASE)
+
+
+def for_over_command(ln: Line) -> list[Finding]:
+    """A for /f over a command's output starts a second interpreter without /d,
+    which runs the AutoRun command of the user's Command Processor key with the
+    run's rights: the command writes to a file, which for /f reads."""
+    stripped = ln.text.lstrip(" \t@(")
+    if stripped.upper().startswith(("REM ", "::")) or stripped.upper() == "REM":
+        return []
+    found = []
+    for m in _FOR_F.finditer(ln.text):
+        backq = "usebackq" in m.group("opts").lower()
+        if (m.group("open") == "`") == backq:
+            found.append(Finding(ln.path, ln.line,
+                                 "for /f over a command starts a second interpreter, which runs the "
+                                 "user's AutoRun command; write the output to a file in C:\\DUV and read that"))
+    return found
+
+
 _CD_SLASH = re.compile(r"(?:^|[\s(&|])cd\s+/\s*(?:$|[)&|>])", re.I)
 
 
@@ -242,6 +263,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
             found.append(Finding(ln.path, ln.line,
                                  "'cd /' is read as an option by some interpreters; write 'cd \\' for the root"))
         found += bare_tool_calls(ln)
+        found += for_over_command(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
