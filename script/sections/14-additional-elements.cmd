@@ -69,10 +69,10 @@ if not exist "rapid media converter.lnk\*" del "rapid media converter.lnk" /f /q
 if not exist "Microfast PC.lnk\*" del "Microfast PC.lnk" /f /q 2>nul
 if not exist "Advanced System~Protector.lnk\*" del "Advanced System~Protector.lnk" /f /q 2>nul
 )
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%userprofile%\Desktop" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
+set _LinkDesk=
+for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
+if defined _LinkDesk echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
 if not exist "MyPC Backup.lnk\*" del "MyPC Backup.lnk" /f /q 2>nul
 if not exist "Sync Folder.lnk\*" del "Sync Folder.lnk" /f /q 2>nul
 if not exist "Optimizer Pro.lnk\*" del "Optimizer Pro.lnk" /f /q 2>nul
@@ -126,22 +126,22 @@ if not exist "..\FreeFileViewer.lnk\*" del "..\FreeFileViewer.lnk" /f /q 2>nul
 if not exist "pc app store.lnk\*" del "pc app store.lnk" /f /q 2>nul
 )
 @@# The user's Start Menu folder and its Programs folder, by full path.
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link rd "%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup" /s /q 2>nul
-if not defined _Link rd "%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic" /s /q 2>nul
-if not defined _Link rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC" /s /q 2>nul
-if not defined _Link if not exist "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk\*" del "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk" /f /q 2>nul
-if not defined _Link rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock" /s /q 2>nul
-if not defined _Link rd "%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners" /s /q 2>nul
+set _LinkMenu=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
+if defined _LinkMenu echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC" /s /q 2>nul
+if not defined _LinkMenu if not exist "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk\*" del "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk" /f /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners" /s /q 2>nul
 @@# Quick Launch, then its User Pinned\Taskbar: each cd only when the one before
 @@# it succeeded, each list only in its own folder.
 set _PinLink=
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
+set _LinkQuick=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
 if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /f /q 2>nul
 if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
 if not exist "FreeFileViewer.lnk\*" del "FreeFileViewer.lnk" /f /q 2>nul
@@ -160,5 +160,6 @@ if not exist "cassiopesa.lnk\*" del "cassiopesa.lnk" /f /q 2>nul
 )
 )
 if defined _PinLink echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\Taskbar" was left alone: "%_PinLink%" is a link.>>C:\DUV\DUV.txt
-set _Link=
+@@# The links found stay known to the shortcut passes, which skip the same
+@@# folders without logging them again.
 set _PinLink=

@@ -16,7 +16,9 @@
 @@# before the passes, by the attribute l of every folder on the way (the
 @@# attributes without their l differ from the attributes: there is an l; the
 @@# - keeps the text from being empty for a name that is not there). A root
-@@# found behind a link is skipped like a missing one, and the log says so.
+@@# found behind a link is skipped like a missing one, and the log says so,
+@@# once: a folder the desktop and Start menu steps before found behind a
+@@# link (they leave it in the same variable) is not logged again.
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
 @@# The names above 127 are read in code page 1252: the console was switched
@@ -24,18 +26,22 @@
 @@# placed items.
 echo.
 Echo Phase 4
+set "_Known=%_LinkDesk%"
 set _LinkDesk=
 for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
-if defined _LinkDesk echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+if defined _LinkDesk if not defined _Known echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkMenu%"
 set _LinkMenu=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
-if defined _LinkMenu echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+if defined _LinkMenu if not defined _Known echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkHome%"
 set _LinkHome=
 for %%k in ("%userprofile%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkHome set "_LinkHome=%%~k"
-if defined _LinkHome echo The folder "%userprofile%" was left alone: "%_LinkHome%" is a link.>>C:\DUV\DUV.txt
+if defined _LinkHome if not defined _Known echo The folder "%userprofile%" was left alone: "%_LinkHome%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkQuick%"
 set _LinkQuick=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
-if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
+if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
 cd C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 Echo Removing malicious shortcuts, pass 1
@@ -103,6 +109,7 @@ if %x% EQU 5 (
 goto continue2
 )
 :continue2
+set _Known=
 set _LinkDesk=
 set _LinkMenu=
 set _LinkHome=
