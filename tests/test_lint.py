@@ -22,6 +22,10 @@ GOOD_END = "exit\n"
     ({"01.cmd": "cd x && more.com <a\n" + GOOD_END}, {}, "01.cmd:1: bare call of 'more.com'"),
     ({"01.cmd": "start C:\\Windows\\explorer.exe\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\Windows\\\\explorer.exe': name the system's own program under %SystemRoot%"),
     ({"01.cmd": "@@each c: sc delete {NAME}\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: bare call of 'sc'"),
+    # a folder named by a variable may be on another drive: cd needs /d there
+    ({"01.cmd": "cd \"%userprofile%\\Desktop\" && del x\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
+    ({"01.cmd": "if defined temp (cd %temp%)\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
+    ({"01.cmd": "x && CHDIR \"%appdata%\"\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -65,7 +69,8 @@ def test_clean_sources_pass(tmp_path):
                   "%SystemRoot%\\System32\\taskkill.exe /f /im explorer.exe\n"
                   "ver | %SystemRoot%\\System32\\find.exe \"10\" >nul\n"
                   "if exist x (start %SystemRoot%\\explorer.exe) else (echo find net and sc | %SystemRoot%\\System32\\more.com>nul)\n"
-                  "set x=reg\n%_Bcdedit% /set x\nREM timeout\nexit\n",
+                  "set x=reg\n%_Bcdedit% /set x\nREM timeout\n"
+                  "cd /d \"%userprofile%\\Desktop\" && cd Taskbar\necho cd \"%_Esc%\" >>undo.bat\nexit\n",
         "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
                   "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",
