@@ -37,7 +37,7 @@ echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set x=0
-cd "C:\Program Files" && if exist "C:\Program Files\" (
+cd /d "C:\Program Files" && if exist "C:\Program Files\" (
 Echo Removing file system elements, pass 1
 goto remove
 )
@@ -56,7 +56,7 @@ goto whereNext
 @@# matches and goto :eof returns to the loop below.
 :whereNext
 if %x% EQU 0 (
-cd "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
+cd /d "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 2
@@ -67,7 +67,7 @@ Echo Removing file system elememts, pass 2
 goto whereNext
 )
 if %x% EQU 1 (
-cd C:\ProgramData && if exist "C:\ProgramData\" (
+cd /d C:\ProgramData && if exist "C:\ProgramData\" (
 set /A x+=1
 for /D %%f in ({*) do rmdir "%%f" /s /q
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
@@ -79,7 +79,7 @@ Echo Removing file system elememts, pass 3
 goto whereNext
 )
 if %x% EQU 2 (
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing file system elememts, pass 4
 goto remove
@@ -88,16 +88,16 @@ set /A x+=1
 Echo Removing file system elememts, pass 4
 goto whereNext
 )
-@@# The root of the current drive (C:) is always there.
+@@# The root of C: is always there.
 if %x% EQU 3 (
-cd \
+cd /d C:\
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 5
 goto remove
 )
 if %x% EQU 4 (
-cd "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
+cd /d "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 6
 goto remove
@@ -107,7 +107,7 @@ Echo Removing file system elememts, pass 6
 goto whereNext
 )
 if %x% EQU 5 (
-cd "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
+cd /d "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 7
 goto remove

@@ -25,7 +25,7 @@
 echo.
 Echo Phase 3
 echo Removing additional file system elements
-cd \
+cd /d C:\
 for /D %%f in ({*) do rmdir "%%f" /s /q
 del *.txt /f /q >>C:\DUV\Cleaned.txt 2>nul
 @@# Without /f: a read-only script stays.
@@ -34,7 +34,7 @@ rd Qoobox /s /q 2>nul
 rd AdwCleaner /s /q 2>nul
 echo Removing desktop icons...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-cd C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 if not exist "Optimize Your PC.lnk\*" del "Optimize Your PC.lnk" /f /q 2>nul
 if not exist "Optimum PC Boost.lnk\*" del "Optimum PC Boost.lnk" /f /q 2>nul
 if not exist "PC Tech Hotline.lnk\*" del "PC Tech Hotline.lnk" /f /q 2>nul
@@ -94,7 +94,7 @@ if not exist "SpaceSoundPro.lnk\*" del "SpaceSoundPro.lnk" /f /q 2>nul
 echo Removing Start menu folders and shortcuts...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The all-users Programs folder; ..\ is the all-users Start Menu folder.
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 rd KNCTR /s /q 2>nul
 rd "MyPC Backup" /s /q 2>nul
 rd "Activeris AntiMalware" /s /q 2>nul

@@ -43,7 +43,7 @@ set _LinkQuick=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
 if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
-cd C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 Echo Removing malicious shortcuts, pass 1
 goto removeLNK
 )
@@ -66,7 +66,7 @@ Echo Removing malicious shortcuts, pass 2
 goto whereNextLNK
 )
 if %x% EQU 1 (
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
 goto removeLNK
@@ -109,6 +109,8 @@ if %x% EQU 5 (
 goto continue2
 )
 :continue2
+@@# The last pass root may be on another drive: C: is current again.
+cd /d C:\
 set _Known=
 set _LinkDesk=
 set _LinkMenu=
