@@ -98,9 +98,18 @@ def temp_and_startup(p: Prepared) -> None:
 
 
 def desktop_menu_and_items(p: Prepared) -> None:
-    """The desktop and Documents are links; the fixed items C:\\end and
-    pclunst.exe are links to folders; C:\\Install.exe is a folder."""
+    """The desktop, the user's Start menu, Quick Launch and Documents are links;
+    the fixed items C:\\end and pclunst.exe are links to folders; C:\\Install.exe
+    is a folder. The desktop, Start menu and Quick Launch steps and the shortcut
+    passes both meet the same links: each is logged once."""
     desktop, docs = HOME + "\\Desktop", HOME + "\\Documents"
+    menu = ROAMING + "\\Microsoft\\Windows\\Start Menu"
+    quick = ROAMING + "\\Microsoft\\Internet Explorer\\Quick Launch"
+    p.keep(f"{STASH}\\Menu\\Sharelock.lnk", f"{STASH}\\Menu\\Programs\\ParetoLogic\\keep.txt",
+           f"{STASH}\\Menu\\Programs\\zulagames.lnk", f"{STASH}\\Quick\\pc-mechanic.lnk",
+           f"{STASH}\\Quick\\zulagames.lnk", f"{STASH}\\Quick\\User Pinned\\Taskbar\\cassiopesa.lnk")
+    p.link(menu, STASH + "\\Menu")
+    p.link(quick, STASH + "\\Quick")
     p.keep(f"{STASH}\\Desktop\\Optimizer Pro.lnk", f"{STASH}\\Desktop\\zulagames.lnk",
            f"{STASH}\\Desktop\\Check PC For Errors.lnk", f"{STASH}\\Desktop\\sub\\Check PC For Errors.lnk",
            f"{STASH}\\Docs\\Super Optimizer\\keep.txt", f"{STASH}\\Docs\\old.tmp",
@@ -112,7 +121,8 @@ def desktop_menu_and_items(p: Prepared) -> None:
     p.link("C:\\ProgramData\\pclunst.exe", STASH + "\\Pcl")
     p.remove("C:\\ProgramData\\SetStretch.exe", "C:\\Users\\Public\\Desktop\\zulagames.lnk",
              "C:\\Users\\Public\\Desktop\\Optimize Your PC.lnk", ROAMING + "\\sp_data.sys")
-    p.log = [skipped(desktop, desktop), skipped(docs, docs)]
+    p.log = [skipped(desktop, desktop), skipped(menu + "\\Programs", menu), skipped(quick, quick),
+             skipped(docs, docs)]
     p.sections = ("14", "15", "16")
 
 
