@@ -31,6 +31,10 @@ GOOD_END = "exit\n"
      {}, "01.cmd:1: for /f over a command"),
     ({"01.cmd": "@@each c: for /f %%a in ('%SystemRoot%\\System32\\sc.exe query {NAME}') do echo %%a\n" + GOOD_END},
      {"c.txt": "## s\na\n"}, "c.txt:2: for /f over a command"),
+    # a folder named by a variable may be on another drive: cd needs /d there
+    ({"01.cmd": "cd \"%userprofile%\\Desktop\" && del x\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
+    ({"01.cmd": "if defined temp (cd %temp%)\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
+    ({"01.cmd": "x && CHDIR \"%appdata%\"\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -79,7 +83,8 @@ def test_clean_sources_pass(tmp_path):
                   "for /f \"delims=\" %%l in (C:\\DUV\\Running.txt) do for %%n in (%%l) do echo %%n\n"
                   "for /f \"usebackq delims=\" %%f in (\"C:\\DUV\\a b.txt\") do echo %%f\n"
                   "for /f \"usebackq tokens=2\" %%s in ('a string') do echo %%s\n"
-                  "for /f \"delims=0123456789\" %%c in (\"%x%\") do set x=\nREM for /f %%a in ('ver') do echo\nexit\n",
+                  "for /f \"delims=0123456789\" %%c in (\"%x%\") do set x=\nREM for /f %%a in ('ver') do echo\n"
+                  "cd /d \"%userprofile%\\Desktop\" && cd Taskbar\necho cd \"%_Esc%\" >>undo.bat\nexit\n",
         "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
                   "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",

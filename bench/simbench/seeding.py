@@ -8,6 +8,8 @@ stopped machine's files, so set_environment comes before anything is started.
 """
 from __future__ import annotations
 
+import os
+import shutil
 from collections import Counter
 from pathlib import PureWindowsPath
 
@@ -149,3 +151,17 @@ def hold_files(m: Machine, *paths: str, timeout: float = 60) -> None:
     m.start(HOLDER, *paths)
     m.wait_for(lambda: m.journal_tools().count("simbench-holder") > before, timeout,
                f"{', '.join(paths)} to be held")
+
+
+def make_link(m: Machine, win: str, target: str) -> None:
+    """Make the C: path `win` a link to the C: path `target`, as a user makes a
+    junction in a folder they own. Wine shows it as a reparse point (attribute
+    l). The link is relative, so it stays inside the drive (the bench refuses any
+    other); whatever stands at `win` is replaced, and the folders above it are made."""
+    link, dest = m.path(win), m.path(target)
+    if link.is_symlink() or link.is_file():
+        link.unlink()
+    elif link.is_dir():
+        shutil.rmtree(link)
+    link.parent.mkdir(parents=True, exist_ok=True)
+    link.symlink_to(os.path.relpath(dest, link.parent), target_is_directory=dest.is_dir())

@@ -54,7 +54,10 @@ def env_for(prefix: Path, extra: dict | None = None) -> dict:
 
 
 def check_isolated(prefix: Path) -> None:
-    """Refuse to run anything in a prefix that can reach the host's files."""
+    """Refuse to run anything in a prefix that can reach the host's files. A
+    link inside drive C: (a junction a user made, as a test prepares it) is
+    allowed when it is relative and ends inside the drive; one that names a
+    host path, or leads out of the drive by any way, is refused."""
     dos = prefix / "dosdevices"
     for entry in dos.iterdir() if dos.exists() else ():
         name = entry.name.lower()
@@ -66,11 +69,17 @@ def check_isolated(prefix: Path) -> None:
         else:
             raise UnsafePrefix(f"{prefix}: device {entry.name} must not exist")
     drive = prefix / "drive_c"
+    inside = os.path.realpath(drive)
     for root, dirs, files in os.walk(drive):
         for name in dirs + files:
             p = Path(root) / name
             if p.is_symlink():
-                raise UnsafePrefix(f"{p} is a link; the machine must hold real folders only")
+                target = os.readlink(p)
+                if os.path.isabs(target):
+                    raise UnsafePrefix(f"{p} is a link to the host path {target}")
+                real = os.path.realpath(p)
+                if os.path.commonpath([inside, real]) != inside:
+                    raise UnsafePrefix(f"{p} is a link out of drive C: ({real})")
 
 
 def wineserver(prefix: Path, *args: str) -> None:

@@ -14,6 +14,18 @@
 @@# Paths built from the user's variables are always quoted (profile names with
 @@# blanks, &, ( or ) are fine), and a step on a bare variable is skipped when
 @@# that variable is not defined: cd /d "" can succeed and leave the folder as it is.
+@@#
+@@# A folder of the user's part of the tree is acted on only when neither it
+@@# nor a folder between the profile and it is a link (attribute l: a junction
+@@# or a symbolic link). The user owns these folders and may have put a link
+@@# in place of one, which would take this run's deletions to the link's
+@@# target (Documents, or a folder only administrators may write). Each folder
+@@# on the way is tested by its attributes, from the profile down; the first
+@@# link found is kept in _Link and a skipped folder gets one line in the log:
+@@#     for %%k in ("PROFILE" "PROFILE\A" ... "FOLDER") do
+@@#         for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" ...
+@@# (the attributes without their l differ from the attributes: there is an l;
+@@# the - keeps the text from being empty for a name that is not there).
 @@# 2>nul everywhere, never 1,2>nul: the 1 would be one more name to delete
 @@# (every file called 1 in the whole local appdata tree, with del /s).
 echo.>>C:\DUV\DUV.txt
@@ -51,7 +63,10 @@ del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
 @@# Then every scheduled task, through the task scheduler, without asking.
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
 @@# The current user's Startup folder, and below it.
-if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
+set _Link=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if not defined _Link if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
 cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
 %SystemRoot%\System32\takeown.exe /f * 2>nul
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
@@ -69,7 +84,10 @@ del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 @@# folder itself, so takeown needs no /r; without /r it never asks a question
 @@# (only /r asks, about folders it may not list, and the /d answer letter it
 @@# would take differs with the language of Windows).
-if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
+set _Link=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
 cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && (
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 for /r %%f in (.) do %SystemRoot%\System32\takeown.exe /f "%%~ff" 2>nul
@@ -77,13 +95,19 @@ for /r %%f in (.) do rd "%%f" /s /q 2>nul
 )
 )
 @@# Internet Explorer history: files only, the folders stay.
-if exist "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5\" (
+set _Link=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\History" "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5\" (
 cd /d "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" 2>nul && (
 del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 )
 )
 @@# Local application data: .tmp files at any depth, nothing else.
-if defined localappdata (
+set _Link=
+if defined localappdata for %%k in ("%userprofile%" "%userprofile%\AppData" "%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%localappdata%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined localappdata if not defined _Link (
 if exist "%localappdata%\" (
 cd /d "%localappdata%" 2>nul && (
 del *.tmp /f /s /q>>C:\DUV\Cleaned.txt 2>nul
@@ -107,6 +131,10 @@ for %%i in ("%temp%\.") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do 
 for %%i in ("%temp%\..") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
 )
 if defined temp if not defined _TempOk echo The temp folder "%temp%" was not emptied: it is not the user's own temporary folder.>>C:\DUV\DUV.txt
+set _Link=
+if defined _TempOk for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Temp" "%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%temp%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined _Link set _TempOk=
 if defined _TempOk (
 if exist "%temp%\" (
 cd /d "%temp%" 2>nul && (
@@ -122,4 +150,5 @@ del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 for /r %%f in (.) do rd "%%f" /s /q 2>nul
 )
 )
+set _Link=
 c:

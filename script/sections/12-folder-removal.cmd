@@ -42,7 +42,7 @@ echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set x=0
-cd "C:\Program Files" && if exist "C:\Program Files\" (
+cd /d "C:\Program Files" && if exist "C:\Program Files\" (
 Echo Removing file system elements, pass 1
 goto remove
 )
@@ -61,7 +61,7 @@ goto whereNext
 @@# matches and goto :eof returns to the loop below.
 :whereNext
 if %x% EQU 0 (
-cd "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
+cd /d "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 2
@@ -72,7 +72,7 @@ Echo Removing file system elememts, pass 2
 goto whereNext
 )
 if %x% EQU 1 (
-cd C:\ProgramData && if exist "C:\ProgramData\" (
+cd /d C:\ProgramData && if exist "C:\ProgramData\" (
 set /A x+=1
 for /D %%f in ({*) do rmdir "%%f" /s /q
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
@@ -84,7 +84,7 @@ Echo Removing file system elememts, pass 3
 goto whereNext
 )
 if %x% EQU 2 (
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing file system elememts, pass 4
 goto remove
@@ -93,16 +93,16 @@ set /A x+=1
 Echo Removing file system elememts, pass 4
 goto whereNext
 )
-@@# The root of the current drive (C:) is always there.
+@@# The root of C: is always there.
 if %x% EQU 3 (
-cd \
+cd /d C:\
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 5
 goto remove
 )
 if %x% EQU 4 (
-cd "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
+cd /d "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 6
 goto remove
@@ -112,7 +112,7 @@ Echo Removing file system elememts, pass 6
 goto whereNext
 )
 if %x% EQU 5 (
-cd "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
+cd /d "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 7
 goto remove
@@ -133,21 +133,50 @@ goto :eof
 :folderPassLine
 Echo Removing file system elememts, pass %x%
 goto :eof
+@@# The log line of a profile pass root left alone, read here for the same
+@@# reason: _Path and _Link are each read once, and nothing is read twice.
+:folderLinkLine
+echo The folder "%_Path%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+goto :eof
 @@# Three passes per profile folder of C:\users, numbered on from 8. Every
 @@# path is built in full from the profile's name and quoted; the routine is
 @@# called only when the cd to it succeeded and the folder is there. No
 @@# C:\users, no profile passes.
+@@#
+@@# The profile belongs to its user, who may have put a link (a junction, a
+@@# symbolic link) in place of the pass root or of a folder above it: the
+@@# routine would then remove every catalogue name in the link's target. A
+@@# pass root is taken only when neither it nor a folder between the profile
+@@# and it has the attribute l (the attributes without their l differ from
+@@# the attributes: there is an l; the - keeps the text from being empty for a
+@@# name that is not there). The first link found is kept in _Link; the
+@@# skipped pass gets one line in the log. Each root is tested once, not each
+@@# entry in it.
 :continue
 set /A x+=1
-cd c:\users && for /d %%i in (*) do (
+cd /d c:\users && for /d %%i in (*) do (
 set /A x+=1
 call :folderPassLine
-cd "C:\users\%%i\appdata\local" && if exist "C:\users\%%i\appdata\local\" call :remove
+set _Link=
+set "_Path=C:\users\%%i\appdata\local"
+for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\local") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link call :folderLinkLine
+if not defined _Link cd /d "C:\users\%%i\appdata\local" && if exist "C:\users\%%i\appdata\local\" call :remove
 set /A x+=1
 call :folderPassLine
-cd "C:\users\%%i\appdata\locallow" && if exist "C:\users\%%i\appdata\locallow\" call :remove
+set _Link=
+set "_Path=C:\users\%%i\appdata\locallow"
+for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\locallow") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link call :folderLinkLine
+if not defined _Link cd /d "C:\users\%%i\appdata\locallow" && if exist "C:\users\%%i\appdata\locallow\" call :remove
 set /A x+=1
 call :folderPassLine
-cd "C:\users\%%i\appdata\roaming" && if exist "C:\users\%%i\appdata\roaming\" call :remove
-cd C:\users
+set _Link=
+set "_Path=C:\users\%%i\appdata\roaming"
+for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\roaming") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link call :folderLinkLine
+if not defined _Link cd /d "C:\users\%%i\appdata\roaming" && if exist "C:\users\%%i\appdata\roaming\" call :remove
+cd /d C:\users
 )
+set _Link=
+set _Path=

@@ -9,6 +9,15 @@
 @@# left the interpreter. The lines that name a full path act wherever the
 @@# current folder is, so they stand outside those guards.
 @@#
+@@# The folders of the user's part of the tree (the desktop, the Start menu,
+@@# Quick Launch) are the user's own: one of them, or a folder between the
+@@# profile and it, may be a link (a junction, a symbolic link) that would take
+@@# the deletions to its target. Such a folder is left alone, with one line in
+@@# the log: each folder on the way is tested by its attribute l (the
+@@# attributes without their l differ from the attributes: there is an l; the
+@@# - keeps the text from being empty for a name that is not there). cd /d:
+@@# the profile and its application data may be on another drive.
+@@#
 @@# A name of these lists is a shortcut file: its del runs only when no folder
 @@# bears that name (del of a folder deletes every file in it). The one line
 @@# meant for a folder is "PerforMax Cleaner" in the Start menu, emptied and
@@ -16,7 +25,7 @@
 echo.
 Echo Phase 3
 echo Removing additional file system elements
-cd \
+cd /d C:\
 for /D %%f in ({*) do rmdir "%%f" /s /q
 del *.txt /f /q >>C:\DUV\Cleaned.txt 2>nul
 @@# Without /f: a read-only script stays.
@@ -25,7 +34,7 @@ rd Qoobox /s /q 2>nul
 rd AdwCleaner /s /q 2>nul
 echo Removing desktop icons...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-cd C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 if not exist "Optimize Your PC.lnk\*" del "Optimize Your PC.lnk" /f /q 2>nul
 if not exist "Optimum PC Boost.lnk\*" del "Optimum PC Boost.lnk" /f /q 2>nul
 if not exist "PC Tech Hotline.lnk\*" del "PC Tech Hotline.lnk" /f /q 2>nul
@@ -60,7 +69,10 @@ if not exist "rapid media converter.lnk\*" del "rapid media converter.lnk" /f /q
 if not exist "Microfast PC.lnk\*" del "Microfast PC.lnk" /f /q 2>nul
 if not exist "Advanced System~Protector.lnk\*" del "Advanced System~Protector.lnk" /f /q 2>nul
 )
-cd "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
+set _LinkDesk=
+for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
+if defined _LinkDesk echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
 if not exist "MyPC Backup.lnk\*" del "MyPC Backup.lnk" /f /q 2>nul
 if not exist "Sync Folder.lnk\*" del "Sync Folder.lnk" /f /q 2>nul
 if not exist "Optimizer Pro.lnk\*" del "Optimizer Pro.lnk" /f /q 2>nul
@@ -82,7 +94,7 @@ if not exist "SpaceSoundPro.lnk\*" del "SpaceSoundPro.lnk" /f /q 2>nul
 echo Removing Start menu folders and shortcuts...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The all-users Programs folder; ..\ is the all-users Start Menu folder.
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 rd KNCTR /s /q 2>nul
 rd "MyPC Backup" /s /q 2>nul
 rd "Activeris AntiMalware" /s /q 2>nul
@@ -114,15 +126,22 @@ if not exist "..\FreeFileViewer.lnk\*" del "..\FreeFileViewer.lnk" /f /q 2>nul
 if not exist "pc app store.lnk\*" del "pc app store.lnk" /f /q 2>nul
 )
 @@# The user's Start Menu folder and its Programs folder, by full path.
-rd "%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup" /s /q 2>nul
-rd "%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic" /s /q 2>nul
-rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC" /s /q 2>nul
-if not exist "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk\*" del "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk" /f /q 2>nul
-rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock" /s /q 2>nul
-rd "%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners" /s /q 2>nul
+set _LinkMenu=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
+if defined _LinkMenu echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC" /s /q 2>nul
+if not defined _LinkMenu if not exist "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk\*" del "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk" /f /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock" /s /q 2>nul
+if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners" /s /q 2>nul
 @@# Quick Launch, then its User Pinned\Taskbar: each cd only when the one before
 @@# it succeeded, each list only in its own folder.
-cd "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
+set _PinLink=
+set _LinkQuick=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
 if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /f /q 2>nul
 if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
 if not exist "FreeFileViewer.lnk\*" del "FreeFileViewer.lnk" /f /q 2>nul
@@ -130,7 +149,9 @@ if not exist "KNCTR.lnk\*" del "KNCTR.lnk" /f /q 2>nul
 @@# Without /f: a read-only one stays.
 if not exist "WinZip Driver Updater.lnk\*" del "WinZip Driver Updater.lnk" 2>nul
 if not exist "pc-mechanic.lnk\*" del "pc-mechanic.lnk" /f /q 2>nul
-cd "User Pinned" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\" (
+@@# Its taskbar pins the same way; a link there is logged at the end.
+for %%k in ("User Pinned" "User Pinned\Taskbar") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _PinLink set "_PinLink=%%~fk"
+if not defined _PinLink cd "User Pinned" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\" (
 cd Taskbar && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\Taskbar\" (
 if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
 if not exist "Search.lnk\*" del "Search.lnk" /f /q 2>nul
@@ -138,3 +159,7 @@ if not exist "cassiopesa.lnk\*" del "cassiopesa.lnk" /f /q 2>nul
 )
 )
 )
+if defined _PinLink echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\Taskbar" was left alone: "%_PinLink%" is a link.>>C:\DUV\DUV.txt
+@@# The links found stay known to the shortcut passes, which skip the same
+@@# folders without logging them again.
+set _PinLink=

@@ -9,13 +9,41 @@
 @@# cd's message and the pass line, counts the pass and deletes nothing: the
 @@# routine never runs again in the root before it.
 @@#
+@@# The roots in the user's part of the tree (the desktop, the Start menu,
+@@# the profile folder, Quick Launch) are the user's own: one of them, or a
+@@# folder between the profile and it, may be a link (a junction, a symbolic
+@@# link) that would take the deletions to its target. Each is tested once,
+@@# before the passes, by the attribute l of every folder on the way (the
+@@# attributes without their l differ from the attributes: there is an l; the
+@@# - keeps the text from being empty for a name that is not there). A root
+@@# found behind a link is skipped like a missing one, and the log says so,
+@@# once: a folder the desktop and Start menu steps before found behind a
+@@# link (they leave it in the same variable) is not logged again.
+@@# cd /d: the profile and its application data may be on another drive.
+@@#
 @@# The names above 127 are read in code page 1252: the console was switched
 @@# before the folder removal and is switched back after the individually
 @@# placed items.
 echo.
 Echo Phase 4
+set "_Known=%_LinkDesk%"
+set _LinkDesk=
+for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
+if defined _LinkDesk if not defined _Known echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkMenu%"
+set _LinkMenu=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
+if defined _LinkMenu if not defined _Known echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkHome%"
+set _LinkHome=
+for %%k in ("%userprofile%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkHome set "_LinkHome=%%~k"
+if defined _LinkHome if not defined _Known echo The folder "%userprofile%" was left alone: "%_LinkHome%" is a link.>>C:\DUV\DUV.txt
+set "_Known=%_LinkQuick%"
+set _LinkQuick=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
-cd C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 Echo Removing malicious shortcuts, pass 1
 goto removeLNK
 )
@@ -28,7 +56,7 @@ REM Custom Adds
 goto whereNextLNK
 :whereNextLNK
 if %x% EQU 0 (
-cd "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
+if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
 goto removeLNK
@@ -38,7 +66,7 @@ Echo Removing malicious shortcuts, pass 2
 goto whereNextLNK
 )
 if %x% EQU 1 (
-cd "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
 goto removeLNK
@@ -48,7 +76,7 @@ Echo Removing malicious shortcuts, pass 3
 goto whereNextLNK
 )
 if %x% EQU 2 (
-cd "%appdata%\Microsoft\Windows\Start Menu\Programs" && if exist "%appdata%\Microsoft\Windows\Start Menu\Programs\" (
+if not defined _LinkMenu cd /d "%appdata%\Microsoft\Windows\Start Menu\Programs" && if exist "%appdata%\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
 goto removeLNK
@@ -58,7 +86,7 @@ Echo Removing malicious shortcuts, pass 4
 goto whereNextLNK
 )
 if %x% EQU 3 (
-cd "%userprofile%" && if exist "%userprofile%\" (
+if not defined _LinkHome cd /d "%userprofile%" && if exist "%userprofile%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 5
 goto removeLNK
@@ -68,7 +96,7 @@ Echo Removing malicious shortcuts, pass 5
 goto whereNextLNK
 )
 if %x% EQU 4 (
-cd "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
+if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 6
 goto removeLNK
@@ -81,3 +109,10 @@ if %x% EQU 5 (
 goto continue2
 )
 :continue2
+@@# The last pass root may be on another drive: C: is current again.
+cd /d C:\
+set _Known=
+set _LinkDesk=
+set _LinkMenu=
+set _LinkHome=
+set _LinkQuick=

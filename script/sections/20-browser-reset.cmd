@@ -14,6 +14,17 @@
 @@# of it is left (a file in use), this run leaves that browser alone: the
 @@# current profile is neither moved nor written over.
 @@#
+@@# The browsers' folders are the user's own, and the user may have put a
+@@# link (a junction, a symbolic link) in place of one of them or of a folder
+@@# above it: the renames, the marker, the copies would then act in the link's
+@@# target, and the copy would read, for the user, files only administrators
+@@# may read. A browser is left alone, with one line in the log, when a folder
+@@# between the profile and its data, or an item the reset renames, writes or
+@@# copies, has the attribute l (the attributes without their l differ from
+@@# the attributes: there is an l; the - keeps the text from being empty for a
+@@# name that is not there). Firefox's Profiles is copied whole, so every
+@@# entry below it is tested.
+@@#
 @@# Every path is a full path in double quotes (user names with blanks, &, ( ),
 @@# !); nothing acts on the current folder. States pass from line to line in
 @@# _Step, read when each line runs. No 1,2>nul: its 1 would be one more name
@@ -25,6 +36,10 @@ Echo Cleaning Google Chrome...>>C:\DUV\DUV.txt
 Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set "_Chrome=%localappdata%\Google\Chrome\User Data"
+set _Link=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%localappdata%" "%localappdata%\Google" "%localappdata%\Google\Chrome" "%_Chrome%" "%_Chrome%\Default" "%_Chrome%\Default_Infected" "%_Chrome%\Default\Extensions" "%_Chrome%\Default\Extensions_Infected" "%_Chrome%\Default\Bookmarks" "%_Chrome%\Default\Login Data" "%_Chrome%\Default\History" "%_Chrome%\Default\DUV-backup.txt") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The Chrome profile "%_Chrome%\Default" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined _Link goto chromeDone
 @@# An earlier backup goes only when there is a profile to take its place:
 @@# without Default it is all that is left of the profile.
 if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" del "%_Chrome%\Default_Infected\DUV-backup.txt" /f /q 2>nul
@@ -63,8 +78,10 @@ echo if exist Default\DUV-backup.txt del Default\DUV-backup.txt >>C:\DUV\RevertC
 echo ) >>C:\DUV\RevertChrome.bat
 set _Src=
 set _Esc=
+:chromeDone
 set _Step=
 set _Chrome=
+set _Link=
 :firefox
 if not defined appdata goto continue3
 if not exist "%appdata%\Mozilla\Firefox\" goto continue3
@@ -89,6 +106,13 @@ echo if exist Profiles\DUV-backup.txt del Profiles\DUV-backup.txt >>C:\DUV\Rever
 set _Src=
 set _Esc=
 set "_Fox=%appdata%\Mozilla\Firefox"
+set _Link=
+for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Mozilla" "%_Fox%" "%_Fox%\Profiles" "%_Fox%\Profiles2") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if not defined _Link if exist "%_Fox%\Profiles\" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
+if not defined _Link if exist "%_Fox%\Profiles\" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do for /f "delims=l" %%t in ("-%%~af") do if not "%%t"=="-%%~af" if not defined _Link set "_Link=%%f"
+if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+if defined _Link echo The Firefox profiles "%_Fox%\Profiles" were left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined _Link goto firefoxDone
 if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
 if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Profiles2\DUV-backup.txt" rd "%_Fox%\Profiles2" /s /q 2>nul
 @@# Profiles becomes the backup Profiles2, and a copy of it (hidden and system
@@ -138,10 +162,12 @@ del "%%~fi\user.js" /f /q 2>nul
 RD "%%~fi\extensions" /s /q 2>nul
 rd "%%~fi\searchplugins" /s /q 2>nul
 )
+:firefoxDone
 set _Step=
 set _Fox=
 set _Before=
 set _After=
+set _Link=
 goto continue3
 @@# One character of _Src moves to the end of _Esc, a % as %%. _Src ends in
 @@# a *, which no path holds: the walk stops there. (Some interpreters give the

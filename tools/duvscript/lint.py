@@ -111,6 +111,10 @@ def for_over_command(ln: Line) -> list[Finding]:
 
 
 _CD_SLASH = re.compile(r"(?:^|[\s(&|])cd\s+/\s*(?:$|[)&|>])", re.I)
+# A cd to a folder named by a variable (the profile, application data, temp):
+# that folder may be on another drive, where cd without /d succeeds but leaves
+# the current folder as it was.
+_CD_VARIABLE = re.compile(r"(?:^|[\s(&|])(?:cd|chdir)\s+\"?%", re.I)
 
 
 def _split_commands(text: str) -> list[str]:
@@ -262,6 +266,9 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         if _CD_SLASH.search(ln.text):
             found.append(Finding(ln.path, ln.line,
                                  "'cd /' is read as an option by some interpreters; write 'cd \\' for the root"))
+        if _CD_VARIABLE.search(ln.text) and not ln.text.lstrip().lower().startswith("echo"):
+            found.append(Finding(ln.path, ln.line,
+                                 "cd to a folder named by a variable: write 'cd /d', the folder may be on another drive"))
         found += bare_tool_calls(ln)
         found += for_over_command(ln)
         m = _LABEL.match(ln.text)
