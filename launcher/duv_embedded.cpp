@@ -429,9 +429,20 @@ std::wstring environment_block(const std::map<std::wstring, std::wstring>& told)
     // PATH, then the rest: no folder a user put into PATH comes before them.
     std::wstring path = system + L";" + windows + L";" + system + L"\\Wbem;" + system +
                         L"\\WindowsPowerShell\\v1.0\\";
-    std::wstring system_path = machine_value(kSession, L"Path");
-    if (!system_path.empty()) path += L";" + system_path;
-    if (!get(L"PATH").empty()) path += L";" + get(L"PATH");
+    std::wstring seen = L";" + upper(path) + L";";
+    for (const std::wstring& more : {machine_value(kSession, L"Path"), get(L"PATH")}) {
+        size_t begin = 0;
+        while (begin <= more.size()) {
+            size_t end = more.find(L';', begin);
+            if (end == std::wstring::npos) end = more.size();
+            const std::wstring entry = more.substr(begin, end - begin);
+            if (!entry.empty() && seen.find(L";" + upper(entry) + L";") == std::wstring::npos) {
+                path += L";" + entry;
+                seen += upper(entry) + L";";
+            }
+            begin = end + 1;
+        }
+    }
     set(L"PATH", path);
     // The program folders as Windows gives them to a program of this width.
     const wchar_t kCurrent[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
