@@ -3,6 +3,7 @@ from __future__ import annotations
 
 import os
 import re
+import shutil
 import threading
 import time
 import uuid
@@ -143,6 +144,12 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
+        # The launcher's part: the working folder, made anew (a file there stays).
+        work = m.path("C:\\DUV")
+        if work.is_dir() and not work.is_symlink():
+            shutil.rmtree(work)
+        if not work.exists():
+            work.mkdir()
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
