@@ -137,8 +137,10 @@ bool empty_folder(const std::string& folder, std::string& failed) {
         const DWORD a = d.dwFileAttributes;
         bool done;
         if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+        // A link to a folder is removed as a folder; where that is refused, as
+        // a file (neither call enters the link).
         if (a & FILE_ATTRIBUTE_REPARSE_POINT)
-            done = a & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str());
+            done = ((a & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryA(path.c_str())) || DeleteFileA(path.c_str());
         else if (a & FILE_ATTRIBUTE_DIRECTORY)
             done = empty_folder(path, failed) && RemoveDirectoryA(path.c_str());
         else

@@ -10,6 +10,12 @@ from machines import bench, new_machine
 from simbench.machine import Diff
 from simbench.seeding import hold_files
 
+try:
+    from simbench.seeding import make_link
+except ImportError:             # a bench that holds no links inside drive C:
+    make_link = None
+needs_links = pytest.mark.skipif(make_link is None, reason="the bench holds no links inside drive C:")
+
 PROBE_RUN = "C:\\probe\\runs.txt"
 ERROR = ("Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
          "Please rename the program to 'DUV.exe'")
@@ -221,6 +227,52 @@ def test_a_working_folder_that_cannot_be_emptied_stops_the_run():
         "Close what uses it, or delete C:\\DUV as an administrator, then run DUV again."]
     assert runs(m) == [] and m.path(held).read_bytes() == CANARY
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
+# Links a user made where the launcher writes: never written, emptied or
+# removed through. (Wine shows a link to a folder as a reparse point.)
+@needs_links
+@pytest.mark.parametrize("where", ["C:\\DUV.bat", "C:\\DUV.dat", "C:\\DUV"])
+def test_a_link_in_the_way_stops_the_run(where):
+    m = new_machine("link-in-the-way")
+    m.mkdir("C:\\probe")
+    m.put("C:\\Target\\letter.txt", CANARY)
+    make_link(m, where, "C:\\Target")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    role = "DUV's working folder (DUV keeps its logs there)" if where == "C:\\DUV" else "DUV's script file"
+    assert out[out.index(STOPPED) + 1:] == [
+        f"{where} is a link to another place, where {role} must not go.",
+        f"Delete the link {where} (not what it points to), then run DUV again."]
+    assert runs(m) == [] and m.path(where).is_symlink()
+    assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
+    assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
+
+
+def link_inside_the_working_folder():
+    m = new_machine("link-inside")
+    m.mkdir("C:\\probe")
+    m.put("C:\\Target\\letter.txt", CANARY)
+    m.put("C:\\DUV\\old.txt")
+    make_link(m, "C:\\DUV\\inside", "C:\\Target")
+    return m, launch(m, "DUV.exe", "DUV.exe", "/s")
+
+
+@needs_links
+def test_a_link_inside_the_working_folder_is_never_entered():
+    m, _ = link_inside_the_working_folder()
+    assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
+    assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
+
+
+@needs_links
+@pytest.mark.xfail(strict=True, reason="Wine removes no link to a folder: RemoveDirectory and DeleteFile "
+                   "both refuse it, where Windows' RemoveDirectory removes a junction itself")
+def test_a_link_inside_the_working_folder_is_removed_itself():
+    m, r = link_inside_the_working_folder()
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert list(m.path("C:\\DUV").iterdir()) == []
 
 
 # --- the environment the script gets --------------------------------------------------------
