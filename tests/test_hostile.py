@@ -39,6 +39,8 @@ def plant(m):
         m.mkdir(folder)
         for name in PLANTED:
             os.link(decoy, m.path(f"{folder}\\{name}"))
+    # A companion tool a user made: on the bench every file reads as the user's.
+    m.put("C:\\HOB\\HOB.exe", m.path("C:\\Windows\\simbench-recorder.exe").read_bytes())
     # What a user may set for their own programs: the system folders and the
     # interpreter elsewhere, and their own folder first in the program search.
     # Names the interpreter and the script give values of their own: a planted
@@ -97,6 +99,14 @@ def test_the_planted_machine_is_cleaned_and_left_usable(planted):
     assert not m.exists("C:\\DUV\\EnableTaskManager.bat")
     assert root_entries(r.diff) == ["C:\\DUV"]
     assert m.exists(DOWNLOADS + "\\cmd.exe") and m.exists(FAKE_ROOT + "\\explorer.exe")
+
+
+def test_a_companion_tool_a_user_made_is_not_started(planted):
+    r, m = planted, planted.machine
+    assert "hob" not in [t for t, _ in r.journal] and not m.exists("C:\\HOB\\Progs")
+    assert "/T 10" in r.args("timeout")                  # the countdown, as without it
+    assert ("The companion tool C:\\HOB\\HOB.exe was not started: users other than administrators "
+            "can change it or its folder.") in r.log()
 
 
 # --- a run that ends early -----------------------------------------------------------------
