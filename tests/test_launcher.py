@@ -7,7 +7,7 @@ import pytest
 
 from conftest import built
 from machines import bench, new_machine
-from simbench.machine import Diff
+from simbench.machine import Diff, Kind
 from simbench.seeding import hold_files
 
 try:
@@ -369,3 +369,28 @@ def test_companion_tool_verdict(hob, verdict):
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0
     assert environment(m).get("_DUVHOB") == verdict
+
+
+# --- the shell --------------------------------------------------------------------------------
+
+# (a shell runs when DUV starts, the script ends it, the launcher starts it again)
+@pytest.mark.parametrize("shell, ended, started", [
+    (True, True, True),
+    (True, False, False),          # still running: not a second one
+    (False, True, False),          # none before the run: none after it
+])
+def test_the_launcher_starts_the_shell_it_found_again(shell, ended, started):
+    m = new_machine("shell-again", Kind(shell=shell))
+    m.mkdir("C:\\probe")
+    if ended:
+        m.put("C:\\probe\\end-shell")
+    m.boot()
+    before = len(m.journal())
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    time.sleep(1)
+    calls = [c.strip() for t, c in m.journal()[before:] if t == "explorer"]
+    m.stop()
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    # by its full path, with the token of the shell that ran (the bench runs
+    # every program as one user, so the token shows no difference here)
+    assert calls == (['"C:\\windows\\explorer.exe"'] if started else [])
