@@ -371,6 +371,14 @@ def test_companion_tool_verdict(hob, verdict):
     assert environment(m).get("_DUVHOB") == verdict
 
 
+def test_the_interpreter_reads_no_command_processor_key_of_the_user():
+    """/d: no AutoRun command; /e:on /v:off: the script is read the same whatever
+    the user's Command Processor key says. Expected divergence: Wine's cmd reads
+    no such key (measured: AutoRun and DelayedExpansion=1 there change nothing),
+    so the bench shows no run with them: the launcher itself is checked."""
+    assert b'" /d /e:on /v:off /c C:\\DUV.bat ' in built(bench().launcher()).read_bytes()
+
+
 # --- the shell --------------------------------------------------------------------------------
 
 # (a shell runs when DUV starts, the script ends it, the launcher starts it again)
