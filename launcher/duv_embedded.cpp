@@ -676,8 +676,10 @@ void run_script(const char* argument) {
     if (!hob.empty()) told[L"_DuvHob"] = widen(hob);
     // Windows' own record of a Safe Mode start, not text in the environment.
     if (GetSystemMetrics(SM_CLEANBOOT) != 0) told[L"_DuvSafeMode"] = L"1";
-    // The launcher starts the shell again after the run, as its own user.
+    // The launcher starts the shell again after the run, as its own user;
+    // its process number lets the script see whether it still runs.
     told[L"_DuvShell"] = L"launcher";
+    told[L"_DuvLauncher"] = std::to_wstring(GetCurrentProcessId());
     const std::wstring environment = environment_block(told);
     if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment)) {
         say("DUV could not start the command interpreter " + cmd + ".");

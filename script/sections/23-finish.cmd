@@ -6,9 +6,15 @@ set NoDefaultCurrentDirectoryInExePath=
 if not defined silent %SystemRoot%\System32\notepad.exe C:\DUV\DUV.txt
 if not defined silent start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
 %SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f
-@@# The shell is started again here only when the launcher does not do it
-@@# itself (it starts it as the user it belonged to, after the run).
-if not "%_DuvShell%" == "launcher" start %SystemRoot%\explorer.exe
+@@# The launcher starts the shell again once the script has ended, as the
+@@# user it belonged to. Only when there is no launcher, or it no longer runs
+@@# (the sweep over all processes ends one stored as duv.exe), is the shell
+@@# started here.
+set _DuvLauncherRuns=
+if "%_DuvShell%" == "launcher" %SystemRoot%\System32\tasklist.exe /fi "pid eq %_DuvLauncher%" /fo csv /nh >C:\DUV\launcher.txt
+if exist C:\DUV\launcher.txt for /f "usebackq tokens=2 delims=," %%i in ("C:\DUV\launcher.txt") do if "%%~i" == "%_DuvLauncher%" set _DuvLauncherRuns=1
+if exist C:\DUV\launcher.txt del C:\DUV\launcher.txt
+if not defined _DuvLauncherRuns start %SystemRoot%\explorer.exe
 @@# The undo file goes last: while it is there, the launcher lifts the lock
 @@# and starts the shell itself, should the run end before this line.
 del C:\DUV\EnableTaskManager.bat
