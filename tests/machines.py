@@ -163,7 +163,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
     finally:
         m.put("C:\\SimBench\\close-notepad")
     if watcher:
-        watcher.join(timeout=60)
+        watcher.join(timeout=timeout)      # the hook's own waits bound it
     for tool in settle:
         m.wait_for(lambda: tool in m.journal_tools()[-10:], 60, f"{tool} to start")
     time.sleep(0.3)          # let what the script started with `start` record itself
