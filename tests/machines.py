@@ -3,6 +3,7 @@ from __future__ import annotations
 
 import os
 import re
+import shutil
 import threading
 import time
 import uuid
@@ -156,6 +157,12 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
     else:
+        # The launcher's part: the working folder, made anew (a file there stays).
+        work = m.path("C:\\DUV")
+        if work.is_dir() and not work.is_symlink():
+            shutil.rmtree(work)
+        if not work.exists():
+            work.mkdir()
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"
@@ -170,7 +177,7 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
     finally:
         m.put("C:\\SimBench\\close-notepad")
     if watcher:
-        watcher.join(timeout=60)
+        watcher.join(timeout=timeout)      # the hook's own waits bound it
     for want in settle:
         tool, text = want if isinstance(want, tuple) else (want, "")
         m.wait_for(lambda: any(t == tool and text.lower() in c.lower() for t, c in m.journal()[first:]), 60,

@@ -83,16 +83,27 @@ def test_boot_menu_failure_is_logged_as_such():
 JUMP = f"{SYSTEM32}timeout.exe /t 30 \r\ncall c:\\hob\\hob.exe \r\n"
 
 
+# The launcher's verdict on the companion tool reaches the script as _DuvHob
+# (the launcher's own tests show how it is reached; on the bench every C:\HOB
+# reads as user-made, so the trusted path is shown here, with the sections).
+TRUSTED, UNTRUSTED = {"_DuvHob": "trusted"}, {"_DuvHob": "untrusted"}
+UNTRUSTED_LINE = ("The companion tool C:\\HOB\\HOB.exe was not started: users other than "
+                  "administrators can change it or its folder.")
+
+
 @pytest.mark.parametrize("arg, hob, env, countdown, zero_touch", [
     ("/s", False, None, True, True),
     ("/S", False, None, True, True),
     ("/5", False, None, True, False),
-    ("/5", False, {"silent": "1"}, True, True),          # an inherited silent counts
-    ("/5", True, None, False, True),                     # the companion tool: silent=6
+    ("/5", False, {"silent": "1"}, True, False),         # a value from outside does not count
+    ("/5", True, TRUSTED, False, True),                  # the companion tool: silent=6
+    ("/5", True, UNTRUSTED, True, False),                # one a user could change: as without it
+    ("/5", True, None, True, False),                     # no verdict: as without it
 ])
 def test_mode(arg, hob, env, countdown, zero_touch):
+    trusted = env == TRUSTED
     r = run(new_machine("mode", Kind(hob=hob)), arg, env=env,
-            settings={"notepad__close_after": 1}, settle=("hob",) if hob else ())
+            settings={"notepad__close_after": 1}, settle=("hob",) if trusted else ())
     assert ("/T 10" in r.args("timeout")) == countdown
     log = r.log()
     assert ("DUV is running in zero-touch mode. " in log) == zero_touch
@@ -101,12 +112,15 @@ def test_mode(arg, hob, env, countdown, zero_touch):
         assert notepads == []
     else:
         assert [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
-    if hob:
+    assert (UNTRUSTED_LINE in log) == (env == UNTRUSTED)
+    if trusted:
         assert r.machine.read("C:\\HOB\\Progs\\jump.bat").lower() == JUMP
         assert "hob" in [t for t, _ in r.journal]
         assert "/t 30" in r.args("timeout")
     else:
-        assert not r.machine.exists("C:\\HOB")
+        assert not r.machine.exists("C:\\HOB\\Progs\\jump.bat")
+        assert "hob" not in [t for t, _ in r.journal] and "/t 30" not in r.args("timeout")
+        assert r.machine.exists("C:\\HOB") == hob
 
 
 def test_interactive_run_waits_for_the_main_log():
@@ -142,9 +156,16 @@ ASKED = [ENABLE, NEWEST, CHECKPOINT]
 RECENT = {"powershell__recent_restore_point": "yes"}     # Windows made one an hour ago
 
 
+# Safe Mode is what the launcher read from Windows (_DuvSafeMode); a variable
+# named or holding "safeboot", or ERRORLEVEL=0, from the user's environment is not.
+SAFE = {"_DuvSafeMode": "1"}
+NOT_SAFE = {"ERRORLEVEL": "0", "SAFEBOOT_OPTION": "Minimal", "MINE": "safeboot"}
+
+
 @pytest.mark.parametrize("version, safe, settings, calls, points, line", [
     ("10", False, {}, ASKED + [NEWEST], ["1 DUV"], "Restore point has been created successfully."),
     ("10", True, {}, [], [], "Restore point was not created: Safe Mode detected."),
+    ("10", NOT_SAFE, {}, ASKED + [NEWEST], ["1 DUV"], "Restore point has been created successfully."),
     ("10", False, {"powershell__Enable-ComputerRestore": "fail"}, [ENABLE], [],
      "Restore point was not created: system protection could not be enabled."),
     ("10", False, {"powershell__checkpoint-computer": "fail"}, ASKED, [],
@@ -156,9 +177,10 @@ RECENT = {"powershell__recent_restore_point": "yes"}     # Windows made one an h
      "Restore point has been created successfully."),
 ])
 def test_restore_point(version, safe, settings, calls, points, line):
-    m = new_machine("restore", Kind(version=version, safe_mode=safe))
-    r = run(m, "/s", settings=settings)
+    m = new_machine("restore", Kind(version=version, safe_mode=bool(safe)))
+    r = run(m, "/s", settings=settings, env=SAFE if safe is True else safe or None)
     log = r.log()
+    safe = safe is True
     assert ("Safe Mode detected " in log) == safe
     tail = log[log.index("DUV is running in zero-touch mode. ") + 1:]
     assert tail[:3] == ["", line, ""]
@@ -187,20 +209,39 @@ def test_shell_search_with_no_shell_ignores_an_inherited_pid():
     assert "bystander.exe" in r.images()
 
 
-def test_shell_search_ends_the_last_listed_shell_only():
-    """A second process whose listing line holds "explorer", started after the
-    shell, is listed last: it is the one ended here (the shell by name later)."""
+@pytest.mark.parametrize("impostor", [
+    "explorer-helper.exe",                  # a name holding "explorer"
+    "explorer,1&planted&rem,.exe",          # commas and a command in the name
+])
+def test_shell_search_ends_the_shell_only(impostor):
+    """A process started after the shell whose name holds "explorer" is neither
+    ended nor able to put anything into the command that ends the shell."""
     m = new_machine("shells", Kind())
     m.settings(timeout__max_wait=0)
     m.boot()
-    m.put("C:\\Apps\\explorer-helper.exe", (m.drive / "windows" / "simbench-sleeper.exe").read_bytes())
-    m.start("C:\\Apps\\explorer-helper.exe")
-    m.wait_for(lambda: "explorer-helper" in m.journal_tools(), 20, "a second matching process")
-    helper = dict(m.processes())["explorer-helper.exe"]
-    r = run(m, "/s", boot=False)
-    assert r.args("taskkill") == [f'/f /pid "{helper}"']
-    assert "explorer-helper.exe" not in r.images()
-    assert r.images().count("explorer.exe") == 3        # Wine's desktop, the shell, the new shell
+    m.put("C:\\Apps\\planted.exe", (m.drive / "windows" / "simbench-recorder.exe").read_bytes())
+    m.put(f"C:\\Apps\\{impostor}", (m.drive / "windows" / "simbench-sleeper.exe").read_bytes())
+    m.start(f"C:\\Apps\\{impostor}")
+    m.wait_for(lambda: impostor[:-4] in m.journal_tools(), 20, "the impostor")
+    shell = [pid for name, pid in m.processes() if name == "explorer.exe"][-1]
+    r = run(m, "/s", boot=False, env={"PATH": "C:\\Apps"})
+    assert r.args("taskkill") == [f"/f /pid {shell}"]
+    assert impostor in r.images() and "planted" not in [t for t, _ in r.journal]
+    assert shell not in [pid for _, pid in r.processes]
+
+
+@pytest.mark.xfail(strict=True, reason="Wine's for /f keeps a quoted field whole where Windows' "
+                   "splits it at every delimiter")
+def test_for_f_splits_quoted_fields_at_every_delimiter():
+    """Why the shell's row is taken by image name: on Windows, a comma inside a
+    quoted CSV field moves every later field of the row."""
+    m = new_machine("csv", Kind())
+    m.put("C:\\t\\row.txt", b'"explorer,1.exe","1234"\r\n')
+    m.put("C:\\t\\split.bat", b'@for /f "usebackq tokens=2 delims=," %%i in ("C:\\t\\row.txt") do @echo %%i\r\n')
+    out = m.run(m.cmd, "/c", "C:\\t\\split.bat").stdout.strip()
+    m.stop()
+    assert out == '1.exe"'
+
 
 
 # --- working folder, logs, report ------------------------------------------------------------
@@ -251,7 +292,7 @@ def test_second_run_replaces_the_first_runs_logs():
 @pytest.mark.parametrize("progs", [True, False])
 def test_hand_over_to_the_companion_tool(progs):
     m = new_machine("hob", Kind(hob=True, hob_progs=progs))
-    r = run(m, "/5", settle=("hob",))
+    r = run(m, "/5", settle=("hob",), env=TRUSTED)
     assert m.read("C:\\HOB\\Progs\\jump.bat").lower() == JUMP
     assert root_entries(r.diff) == ["C:\\DUV"]
     started = [t for t, _ in r.journal[[t for t, _ in r.journal].index("explorer", 1):]]

@@ -39,10 +39,16 @@ def plant(m):
         m.mkdir(folder)
         for name in PLANTED:
             os.link(decoy, m.path(f"{folder}\\{name}"))
+    # A companion tool a user made: on the bench every file reads as the user's.
+    m.put("C:\\HOB\\HOB.exe", m.path("C:\\Windows\\simbench-recorder.exe").read_bytes())
     # What a user may set for their own programs: the system folders and the
     # interpreter elsewhere, and their own folder first in the program search.
+    # Names the interpreter and the script give values of their own: a planted
+    # command in the date, a Safe Mode made up from text, the companion tool's
+    # and Safe Mode's verdicts, which only the launcher gives.
     set_environment(m, SystemRoot=FAKE_ROOT, windir=FAKE_ROOT, ComSpec=DOWNLOADS + "\\cmd.exe",
-                    PATH=DOWNLOADS)
+                    PATH=DOWNLOADS, DATE=f"1&{DOWNLOADS}\\find.exe&rem", ERRORLEVEL="0",
+                    MINE="safeboot", _DuvSafeMode="1", _DuvHob="trusted", _DuvShell="script")
 
 
 def until_the_script_ends(m, seen):
@@ -95,6 +101,14 @@ def test_the_planted_machine_is_cleaned_and_left_usable(planted):
     assert m.exists(DOWNLOADS + "\\cmd.exe") and m.exists(FAKE_ROOT + "\\explorer.exe")
 
 
+def test_a_companion_tool_a_user_made_is_not_started(planted):
+    r, m = planted, planted.machine
+    assert "hob" not in [t for t, _ in r.journal] and not m.exists("C:\\HOB\\Progs")
+    assert "/T 10" in r.args("timeout")                  # the countdown, as without it
+    assert ("The companion tool C:\\HOB\\HOB.exe was not started: users other than administrators "
+            "can change it or its folder.") in r.log()
+
+
 # --- a run that ends early -----------------------------------------------------------------
 
 def end_the_interpreter_at(tool):
@@ -126,7 +140,7 @@ def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
     assert "explorer.exe" in r.images()
     assert not m.exists("C:\\DUV\\EnableTaskManager.bat")
     assert m.exists("C:\\DUV\\DUV.txt") == recovers           # the log so far stays
-    assert root_entries(r.diff) == (["C:\\DUV"] if recovers else [])
+    assert root_entries(r.diff) == ["C:\\DUV"]                 # made by the launcher
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 
 
@@ -139,13 +153,24 @@ def test_a_file_in_place_of_the_working_folder_stops_the_run_unchanged():
     assert m.read("C:\\DUV") == "the user's own file\r\n"
     assert root_entries(r.diff) == [] and root_entries(r.diff, "removed") == []
     assert r.diff.changed == [] and r.diff.removed == []
-    # before any change: the countdown, then the message and its wait, nothing else
-    assert [t for t, _ in r.journal] == ["explorer", "timeout", "timeout"]
-    assert r.args("timeout")[-1] == "/T 60"
+    # stopped by the launcher before the script: nothing started, a failure's exit code
+    assert [t for t, _ in r.journal] == ["explorer"] and r.returncode == 2
     assert r.taskmgr is None and "explorer.exe" in r.images()
     out = [l.rstrip() for l in r.stdout.splitlines()]
-    assert "DUV has stopped before changing anything. It keeps its logs in the folder C:\\DUV," in out
-    assert "but a file named C:\\DUV is in the way. Move or rename that file, then run DUV again." in out
+    assert out[-3:] == ["DUV has stopped before changing anything.",
+                        "A file named C:\\DUV is in the way of DUV's working folder (DUV keeps its logs there).",
+                        "Move or rename that file, then run DUV again."]
+
+
+def test_the_sections_stop_without_their_working_folder():
+    """Should C:\\DUV be gone when the script starts, it stops before any change."""
+    m = new_machine("duv-gone", Kind())
+    r = run(m, "/5", sections=("01", "02", "03", "04"), edit=lambda t: t.replace(b"c:\r\n", b"rd C:\\DUV\r\nc:\r\n", 1))
+    assert [t for t, _ in r.journal] == ["explorer", "timeout", "timeout"]
+    assert r.args("timeout")[-1] == "/T 60"
+    assert r.taskmgr is None and not m.exists("C:\\DUV")
+    assert "but that folder could not be made. Make sure drive C: can be written to, then run DUV again." in \
+        [l.rstrip() for l in r.stdout.splitlines()]
 
 
 # --- the user's temp folder ---------------------------------------------------------------

@@ -39,9 +39,12 @@ def test_console_program_for_i386(pe):
     assert pe.FILE_HEADER.TimeDateStamp == 0                     # pinned for reproducible builds
 
 
-def test_imports_only_kernel32_and_msvcrt(pe):
+def test_imports_only_system_libraries(pe):
+    """Besides kernel32 and the C runtime: security descriptors and tokens
+    (advapi32), the shell's window and Safe Mode (user32), the account's
+    profile (userenv). Nothing else, nothing of its own."""
     dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
-    assert dlls == ["kernel32.dll", "msvcrt.dll"]
+    assert dlls == ["advapi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll", "userenv.dll"]
 
 
 def test_no_manifest(pe):

@@ -7,6 +7,14 @@ import pytest
 
 from conftest import built
 from machines import bench, new_machine
+from simbench.machine import Diff, Kind
+from simbench.seeding import hold_files
+
+try:
+    from simbench.seeding import make_link
+except ImportError:             # a bench that holds no links inside drive C:
+    make_link = None
+needs_links = pytest.mark.skipif(make_link is None, reason="the bench holds no links inside drive C:")
 
 PROBE_RUN = "C:\\probe\\runs.txt"
 ERROR = ("Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
@@ -32,7 +40,7 @@ def lines(text):
 def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools"):
     """Start the probe launcher stored as FILE_NAME by typing TYPED at a prompt in FOLDER."""
     m.path(PROBE_RUN).unlink(missing_ok=True)
-    for old in m.path(folder).iterdir():
+    for old in m.mkdir(folder).iterdir():
         old.unlink() if old.is_file() else None
     exe = built(bench().launcher(probe=True))
     m.install_launcher(exe, f"{folder}\\{file_name}")
@@ -152,3 +160,245 @@ def test_stale_batch_file_is_not_run(machine):
         launch(machine, "DUV.exe", "DUV.exe", "/s")
     assert runs(machine) == ["ran with [/s] []"]
     assert not machine.exists("C:\\DUV.dat") and not machine.exists("C:\\DUV.bat")
+
+
+# --- what is in the way of the launcher's files ------------------------------------------
+
+STOPPED = "DUV has stopped before changing anything."
+CANARY = b"must survive unchanged"
+
+
+def prepare_folder(m, win):
+    m.put(f"{win}\\letter.txt", CANARY)
+
+
+def prepare_file(m, win):
+    m.put(win, CANARY)
+
+
+# (what is prepared, where, the lines that must follow the stop line)
+@pytest.mark.parametrize("prepare, where, said", [
+    (prepare_folder, "C:\\DUV.bat", ["A folder named C:\\DUV.bat is in the way of DUV's script file.",
+                                      "Move or rename that folder, then run DUV again."]),
+    (prepare_folder, "C:\\DUV.dat", ["A folder named C:\\DUV.dat is in the way of DUV's script file.",
+                                      "Move or rename that folder, then run DUV again."]),
+    (prepare_file, "C:\\DUV", ["A file named C:\\DUV is in the way of DUV's working folder (DUV keeps its logs there).",
+                               "Move or rename that file, then run DUV again."]),
+])
+def test_something_in_the_way_stops_the_run_before_any_change(prepare, where, said):
+    m = new_machine("in-the-way")
+    m.mkdir("C:\\probe")
+    prepare(m, where)
+    before = m.snapshot()
+    r = launch(m, "DUV.exe", "DUV.exe", "/5")
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    assert out[out.index(STOPPED) + 1:] == said
+    assert runs(m) == []
+    changed = Diff.of(before, m.snapshot())
+    assert [x for x in changed.added + changed.removed + changed.changed if x.lower().startswith("c:\\duv")] == []
+
+
+def test_an_earlier_working_folder_is_emptied_and_made_anew():
+    m = new_machine("earlier-folder")
+    m.mkdir("C:\\probe")
+    m.put("C:\\DUV\\RevertChrome.bat", b"written by anyone")
+    m.put("C:\\DUV\\deep\\er\\file.txt")
+    m.put("C:\\DUV\\old.txt").chmod(0o444)          # read-only for Windows
+    m.put("C:\\DUV.dat", b"an earlier run's")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert list(m.path("C:\\DUV").iterdir()) == []
+    assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
+def test_a_working_folder_that_cannot_be_emptied_stops_the_run():
+    m = new_machine("held-folder")
+    m.mkdir("C:\\probe")
+    held = "C:\\DUV\\held.txt"
+    m.put(held, CANARY)
+    hold_files(m, held)
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    m.stop()
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    assert out[out.index(STOPPED) + 1:] == [
+        f"The folder C:\\DUV left by an earlier run could not be emptied: {held} is in use or protected.",
+        "Close what uses it, or delete C:\\DUV as an administrator, then run DUV again."]
+    assert runs(m) == [] and m.path(held).read_bytes() == CANARY
+    assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
+# Links a user made where the launcher writes: never written, emptied or
+# removed through. (Wine shows a link to a folder as a reparse point.)
+@needs_links
+@pytest.mark.parametrize("where", ["C:\\DUV.bat", "C:\\DUV.dat", "C:\\DUV"])
+def test_a_link_in_the_way_stops_the_run(where):
+    m = new_machine("link-in-the-way")
+    m.mkdir("C:\\probe")
+    m.put("C:\\Target\\letter.txt", CANARY)
+    make_link(m, where, "C:\\Target")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    role = "DUV's working folder (DUV keeps its logs there)" if where == "C:\\DUV" else "DUV's script file"
+    assert out[out.index(STOPPED) + 1:] == [
+        f"{where} is a link to another place, where {role} must not go.",
+        f"Delete the link {where} (not what it points to), then run DUV again."]
+    assert runs(m) == [] and m.path(where).is_symlink()
+    assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
+    assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
+
+
+def link_inside_the_working_folder():
+    m = new_machine("link-inside")
+    m.mkdir("C:\\probe")
+    m.put("C:\\Target\\letter.txt", CANARY)
+    m.put("C:\\DUV\\old.txt")
+    make_link(m, "C:\\DUV\\inside", "C:\\Target")
+    return m, launch(m, "DUV.exe", "DUV.exe", "/s")
+
+
+@needs_links
+def test_a_link_inside_the_working_folder_is_never_entered():
+    m, _ = link_inside_the_working_folder()
+    assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
+    assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
+
+
+@needs_links
+@pytest.mark.xfail(strict=True, reason="Wine removes no link to a folder: RemoveDirectory and DeleteFile "
+                   "both refuse it, where Windows' RemoveDirectory removes a junction itself")
+def test_a_link_inside_the_working_folder_is_removed_itself():
+    m, r = link_inside_the_working_folder()
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert list(m.path("C:\\DUV").iterdir()) == []
+
+
+# --- the environment the script gets --------------------------------------------------------
+
+STARTER = "C:\\SimBench\\starter.exe"
+DECOY = "C:\\windows\\simbench-decoy.exe"
+PROFILE = "C:\\users\\root"
+
+
+def launch_in(m, changes, *args):
+    """Start the probe launcher through the starter, with the user's environment
+    changed by CHANGES (a variable the user set for their own programs)."""
+    if not m.exists(STARTER):
+        m.put(STARTER, bench().standins[32 if m.template["wow64"] else 64].joinpath("starter.exe").read_bytes())
+    m.put("C:\\SimBench\\changes.txt", "".join(f"{k}={v}\r\n" for k, v in changes.items()).encode())
+    m.path(PROBE_RUN).unlink(missing_ok=True)
+    m.install_launcher(built(bench().launcher(probe=True)), "C:\\Tools\\DUV.exe")
+    return m.run(STARTER, "C:\\SimBench\\changes.txt", "C:\\Tools\\DUV.exe", *args, cwd="C:\\Tools", timeout=60)
+
+
+def environment(m):
+    """The script's environment: upper-case name -> value."""
+    env = {}
+    for line in lines(m.read("C:\\probe\\env.txt")):
+        name, _, value = line.partition("=")
+        env[name.upper()] = value
+    return env
+
+
+PLANTED = f"1&{DECOY}&rem"
+ROAMING, LOCAL, TEMP = (PROFILE + "\\AppData\\Roaming", PROFILE + "\\AppData\\Local",
+                        PROFILE + "\\AppData\\Local\\Temp")
+
+
+# (what the user set, what the script must see: None = not set at all)
+@pytest.mark.parametrize("changes, seen", [
+    # names the interpreter gives values of its own
+    ({"DATE": PLANTED, "TIME": PLANTED, "ERRORLEVEL": "0", "CD": "C:\\Users", "RANDOM": "4",
+      "CMDCMDLINE": PLANTED, "CMDEXTVERSION": "1", "HIGHESTNUMANODENUMBER": "0"},
+     {n: None for n in ("DATE", "TIME", "ERRORLEVEL", "CD", "RANDOM", "CMDCMDLINE", "CMDEXTVERSION",
+                        "HIGHESTNUMANODENUMBER")}),
+    # the script's own state, and what only the launcher tells it
+    ({"silent": "1", "pid": "4", "x": PLANTED, "_Step": PLANTED, "_DuvSafeMode": "1", "_DuvHob": "trusted",
+      "_DuvShell": "script"},
+     {"SILENT": None, "PID": None, "X": None, "_STEP": None, "_DUVSAFEMODE": None, "_DUVHOB": None,
+      "_DUVSHELL": "launcher"}),
+    # text that once made the run believe it was in Safe Mode: not Safe Mode
+    ({"SAFEBOOT_OPTION": "Minimal", "MINE": "safeboot"}, {"_DUVSAFEMODE": None, "MINE": "safeboot"}),
+    # the system's variables come from Windows, its folders first in PATH
+    ({"SystemRoot": "C:\\ProgramData\\Fake", "windir": "C:\\ProgramData\\Fake", "ComSpec": f"{DECOY}",
+      "PATHEXT": ".BAT", "ProgramData": "C:\\users\\root", "ALLUSERSPROFILE": "C:\\users\\root"},
+     {"SYSTEMROOT": "C:\\windows", "WINDIR": "C:\\windows", "COMSPEC": "C:\\windows\\system32\\cmd.exe",
+      "PATHEXT": ".com;.exe;.bat;.cmd;.vbs;.vbe;.js;.jse;.wsf;.wsh", "PROGRAMDATA": "C:\\ProgramData",
+      "ALLUSERSPROFILE": "C:\\ProgramData"}),
+    # the profile from the account's record; its folders only inside it, unquoted
+    ({"USERPROFILE": f'C:\\x" & {DECOY} & rem "', "APPDATA": f'{ROAMING}" & {DECOY} & rem "'},
+     {"USERPROFILE": PROFILE, "APPDATA": ROAMING}),
+    ({"USERPROFILE": "C:\\users\\Public", "APPDATA": "C:\\users\\Public\\AppData\\Roaming",
+      "LOCALAPPDATA": "C:\\users\\Public\\AppData\\Local", "TEMP": PROFILE + "\\..\\Public\\Temp",
+      "TMP": "C:\\"},
+     {"USERPROFILE": PROFILE, "APPDATA": ROAMING, "LOCALAPPDATA": LOCAL, "TEMP": TEMP, "TMP": TEMP}),
+    ({"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming"},           # inside the profile: kept
+     {"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming"}),
+])
+def test_the_script_gets_an_environment_the_user_cannot_steer(machine, changes, seen):
+    r = launch_in(machine, changes, "/s")
+    assert r.returncode == 0 and runs(machine) == ["ran with [/s] []"]
+    env = environment(machine)
+    assert {name: env.get(name) for name in seen} == seen
+    path = env["PATH"].split(";")
+    assert path[:2] == ["C:\\windows\\system32", "C:\\windows"]
+    date, time_, errorlevel = machine.read("C:\\probe\\dynamic.txt").strip().split(";")
+    assert errorlevel == "0" and date != "1" and "rem" not in time_
+    assert [c for t, c in machine.journal() if t == "decoy"] == []
+
+
+# The companion tool's verdict. Wine keeps no security descriptor: measured, every
+# file reads back as owned by the running user (S-1-5-21-0-0-0-1000) with the user
+# and SYSTEM given full control and Everyone read, so on the bench every C:\HOB
+# is one a user made, and untrusted (expected divergence: an administrator's
+# C:\HOB cannot be made here; the trusted path is run with the sections alone).
+@pytest.mark.parametrize("hob, verdict", [
+    (None, None),
+    ("file", "untrusted"),
+    ("folder", None),               # no program there
+])
+def test_companion_tool_verdict(hob, verdict):
+    m = new_machine("hob-verdict")
+    m.mkdir("C:\\probe")
+    if hob == "file":
+        m.put("C:\\HOB\\HOB.exe", (m.drive / "windows" / "simbench-recorder.exe").read_bytes())
+    elif hob == "folder":
+        m.mkdir("C:\\HOB\\HOB.exe")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 0
+    assert environment(m).get("_DUVHOB") == verdict
+
+
+def test_the_interpreter_reads_no_command_processor_key_of_the_user():
+    """/d: no AutoRun command; /e:on /v:off: the script is read the same whatever
+    the user's Command Processor key says. Expected divergence: Wine's cmd reads
+    no such key (measured: AutoRun and DelayedExpansion=1 there change nothing),
+    so the bench shows no run with them: the launcher itself is checked."""
+    assert b'" /d /e:on /v:off /c C:\\DUV.bat ' in built(bench().launcher()).read_bytes()
+
+
+# --- the shell --------------------------------------------------------------------------------
+
+# (a shell runs when DUV starts, the script ends it, the launcher starts it again)
+@pytest.mark.parametrize("shell, ended, started", [
+    (True, True, True),
+    (True, False, False),          # still running: not a second one
+    (False, True, False),          # none before the run: none after it
+])
+def test_the_launcher_starts_the_shell_it_found_again(shell, ended, started):
+    m = new_machine("shell-again", Kind(shell=shell))
+    m.mkdir("C:\\probe")
+    if ended:
+        m.put("C:\\probe\\end-shell")
+    m.boot()
+    before = len(m.journal())
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    time.sleep(1)
+    calls = [c.strip() for t, c in m.journal()[before:] if t == "explorer"]
+    m.stop()
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    # by its full path, with the token of the shell that ran (the bench runs
+    # every program as one user, so the token shows no difference here)
+    assert calls == (['"C:\\windows\\explorer.exe"'] if started else [])

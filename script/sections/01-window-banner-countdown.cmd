@@ -23,4 +23,6 @@ ECHO #                                                                       #
 ECHO #		         #
 ECHO #               DUV will launch automatically...                        #
 ECHO #########################################################################
-if not exist C:\HOB\HOB.exe %SystemRoot%\System32\timeout.exe /T 10 >nul
+@@# _DuvHob is the launcher's verdict on the companion tool: "trusted" only when
+@@# nothing but administrators can change it. An untrusted one counts as absent.
+if not "%_DuvHob%" == "trusted" %SystemRoot%\System32\timeout.exe /T 10 >nul

@@ -14,8 +14,7 @@ if exist %SystemRoot%\Sysnative\WindowsPowerShell\v1.0\powershell.exe set _PS=%S
 @@# first succeeded; each result is read with if errorlevel inside its block,
 @@# where it is current.
 set _Restore=
-set | %SystemRoot%\System32\find.exe /I "safeboot" >nul
-if %errorlevel% == 0 set _Restore=safe
+if defined _DuvSafeMode set _Restore=safe
 if not defined _Restore (
 %_PS% -NoProfile Enable-ComputerRestore c:
 if errorlevel 1 (set _Restore=protection-off) else (set _Restore=enabled)
