@@ -42,7 +42,7 @@ echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set x=0
-cd /d "C:\Program Files" && if exist "C:\Program Files\" (
+cd "C:\Program Files" && if exist "C:\Program Files\" (
 Echo Removing file system elements, pass 1
 goto remove
 )
