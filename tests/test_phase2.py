@@ -170,6 +170,18 @@ OTHERS = [
 KILL = "C:\\windows\\System32\\taskkill.exe /f /im "
 
 
+@pytest.mark.parametrize("verdict, spared", [("trusted", True), ("untrusted", False), (None, False)])
+def test_companion_tool_is_spared_only_when_trusted(verdict, spared):
+    """HOB.exe is the companion tool only when the launcher found it changeable by
+    administrators alone; otherwise it is anyone's program of that name."""
+    m = booted(f"hob-{verdict}")
+    start_programs(m, "C:\\Apps\\HOB.exe", "C:\\Apps\\Keeper.exe")
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvHob": verdict})
+    kills = r.calls("taskkill")
+    assert (KILL + '"HOB.exe"' not in kills) == spared
+    assert KILL + '"Keeper.exe"' in kills
+
+
 def test_every_unprotected_process_is_ended():
     m = booted("other-processes")
     start_programs(m, *(p for p, _ in OTHERS))

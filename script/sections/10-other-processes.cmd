@@ -13,7 +13,10 @@
 @@# would cut a name at its comma, and the kill would then name another
 @@# program, or a protected one.)
 @@# One nested if per protected name, then one closing parenthesis per name.
-@@# The test is case-sensitive on purpose (equ without /i).
+@@# The test is case-sensitive on purpose (equ without /i). HOB.exe is the
+@@# companion tool only when the launcher found its folder and file
+@@# changeable by administrators alone (_DuvHob=trusted); otherwise it is
+@@# anyone's program of that name, and is ended like any other.
 echo.>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 echo Killing all other running processes...>>C:\DUV\DUV.txt
@@ -22,10 +25,13 @@ for /f "delims=" %%l in (C:\DUV\Processes.txt) do (
 set _Field=
 for %%i in (%%l) do if not defined _Field (
 set _Field=1
+set _Spare=
+if "%_DuvHob%" == "trusted" if %%i equ "HOB.exe" set _Spare=1
 @@each protected: if not %%i equ "{BARE}" (
-%SystemRoot%\System32\taskkill.exe /f /im %%i >>C:\DUV\DUV.txt
+if not defined _Spare %SystemRoot%\System32\taskkill.exe /f /im %%i >>C:\DUV\DUV.txt
 @@repeat protected: )
 )
 )
 set _Field=
+set _Spare=
 del C:\DUV\Processes.txt
