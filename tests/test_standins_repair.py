@@ -27,6 +27,7 @@ CALLS = [
     ("not started", "net stop wuauserv", 2, ""),
     ("start", "net start wuauserv", 0, "The Automatic Updates service was started successfully."),
     ("DNS cache flushed", "ipconfig /flushdns", 0, "Successfully flushed the DNS Resolver Cache."),
+    ("configuration of a PC without adapters", "ipconfig /all", 0, "   Node Type . . . . . . . . . . . . : Hybrid"),
     ("TCP/IP reset, a further word is its log file", "netsh int ip reset 1", 0, "Resetting Interface, OK!"),
     ("Winsock reset", "netsh winsock reset", 0, "Sucessfully reset the Winsock Catalog."),
     ("unknown netsh command", "netsh int ip frobnicate", 1, "The following command was not found"),
