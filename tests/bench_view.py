@@ -5,7 +5,7 @@ launcher built as a 64-bit program, whose interpreter is the 64-bit one)."""
 import time
 from pathlib import Path
 
-STARTS, BUILTINS = 20, 5000
+STARTS, BUILTINS = 20, 20000
 
 
 def _timed(m, cmd: str, body: str) -> float:
@@ -31,6 +31,10 @@ def run(build: Path) -> None:
     print(f"process start measured when the template was made: 32-bit {t.get('start32', 0):.2f} s, "
           f"64-bit {t.get('start64', 0):.2f} s")
     cmds = {"32-bit": "C:\\windows\\syswow64\\cmd.exe", "64-bit": "C:\\windows\\system32\\cmd.exe"}
+    # The machine stays up between the timed batches: otherwise each one also
+    # pays for starting the machine's server and services, which swamps a builtin.
+    from simbench.wine import wineserver
+    wineserver(m.prefix, "-p")
     rows = {}
     for label, cmd in cmds.items():
         _timed(m, cmd, "ver >nul")                     # warm
