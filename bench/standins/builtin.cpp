@@ -36,12 +36,7 @@ int run_builtin() {
     err(L"ERROR: " + program + L" could not be started.\r\n");
     return 1;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
+  return exit_code_of(pi, 1);
 }
 
 }  // namespace bench

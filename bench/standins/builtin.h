@@ -1,5 +1,5 @@
 // Passing a call on to the Wine program that a stand-in replaces, for the
-// parts of a tool that Wine does well enough (sc query, ipconfig /all, ...).
+// parts of a tool that Wine does well enough (sc query, net start, ...).
 #pragma once
 
 #include <string>

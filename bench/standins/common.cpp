@@ -192,4 +192,13 @@ int value_expected(const std::wstring& option) {
   return usage_error(L"Invalid syntax. Value expected for '" + option + L"'.");
 }
 
+int exit_code_of(const PROCESS_INFORMATION& started, DWORD unknown) {
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = unknown;
+  if (!GetExitCodeProcess(started.hProcess, &code)) code = unknown;
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return static_cast<int>(code);
+}
+
 }  // namespace bench

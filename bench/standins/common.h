@@ -46,6 +46,10 @@ bool file_exists(const std::wstring& path);
 // that points to HELP, by default "<TOOL> /?") and returns exit code 1.
 int usage_error(const std::wstring& message, const std::wstring& help = L"");
 
+// Waits until a program this one started ends, closes its handles and returns
+// its exit code (`unknown` when it cannot be read).
+int exit_code_of(const PROCESS_INFORMATION& started, DWORD unknown);
+
 // The usage error for an option given without its value.
 int value_expected(const std::wstring& option);
 

@@ -90,10 +90,5 @@ int main() {
     bench::err(L"starter: could not start " + program + L"\r\n");
     return 255;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 255;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
+  return bench::exit_code_of(pi, 255);
 }
