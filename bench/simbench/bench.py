@@ -44,7 +44,13 @@ class Bench:
         kind = kind or Kind()
         arch = self.arch_for(kind)
         prefix, meta = self.template(arch)
-        m = Machine.create(root, prefix, kind, meta, timing(self.template_dir(arch)))
+        measured = timing(self.template_dir(arch))
+        if "start64" not in measured:
+            # A 32-bit Windows has no 64-bit half: its 32-bit starts are set
+            # against the 64-bit start of this host's 64-bit template.
+            self.template("win64")
+            measured["start64"] = timing(self.template_dir("win64")).get("start64")
+        m = Machine.create(root, prefix, kind, meta, measured)
         if seed:
             seed(m)
         return m
