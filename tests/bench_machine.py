@@ -11,7 +11,7 @@ def run(build: Path) -> None:
     from machines import bench, new_machine, run as run_script
     from simbench.machine import Kind
     from simbench.seeds import demo
-    from simbench.wine import WINE, env_for, wineserver
+    from simbench.wine import WINE, env_for, pinned, wineserver
 
     bench().template()
     t0 = time.monotonic()
@@ -20,7 +20,7 @@ def run(build: Path) -> None:
     with tempfile.TemporaryDirectory(dir=build) as d:
         prefix = Path(d) / "prefix"
         t0 = time.monotonic()
-        subprocess.run([str(WINE), "wineboot", "-i"], env=env_for(prefix), cwd=d,
+        subprocess.run(pinned([WINE, "wineboot", "-i"]), env=env_for(prefix), cwd=d,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wineserver(prefix, "-w")
         boot = time.monotonic() - t0

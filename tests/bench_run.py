@@ -48,7 +48,7 @@ def _script(replace: dict) -> bytes:
 
 def _timed(m, text: bytes):
     """Run the script; {section: seconds}, {section: Counter of programs}, console."""
-    from simbench.wine import WINE, check_isolated
+    from simbench.wine import WINE, check_isolated, pinned
 
     m.put("C:\\DUV.bat", text)
     err, out = m.root / "bench-trace.txt", m.root / "bench-console.txt"
@@ -56,7 +56,7 @@ def _timed(m, text: bytes):
     check_isolated(m.prefix)
     seen: list[tuple[str, float]] = []
     with open(err, "wb") as e, open(out, "wb") as o:
-        p = subprocess.Popen([str(WINE), "C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV.bat", "/s"],
+        p = subprocess.Popen(pinned([WINE, "C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV.bat", "/s"]),
                              env=env, cwd=m._cwd("C:\\"), stdin=subprocess.DEVNULL, stdout=o, stderr=e,
                              start_new_session=True)
         pos, rest = 0, b""

@@ -11,7 +11,7 @@ from dataclasses import asdict, dataclass, field
 from pathlib import Path, PureWindowsPath
 
 from . import reg
-from .wine import check_isolated, env_for, loader, wineserver
+from .wine import check_isolated, env_for, loader, pinned, wineserver
 
 # Windows versions as Wine names them; "xp" is a system the script does not know.
 VERSIONS = {"vista": "vista", "7": "win7", "8": "win8", "8.1": "win81", "10": "win10",
@@ -303,7 +303,7 @@ class Machine:
         """Start a Windows program in the machine and return at once."""
         check_isolated(self.prefix)
         wine, arch = self._loader_for(argv[0])
-        p = subprocess.Popen([wine, *argv], env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
+        p = subprocess.Popen(pinned([wine, *argv]), env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
                              stdin=stdin, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
         self._background.append(p)
@@ -322,7 +322,7 @@ class Machine:
                 inp.write(data)
                 inp.seek(0)
             wine, arch = self._loader_for(argv[0])
-            p = subprocess.Popen([wine, *argv], env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
+            p = subprocess.Popen(pinned([wine, *argv]), env=self._env({**arch, **(env or {})}), cwd=self._cwd(cwd),
                                  stdin=inp if data is not None else subprocess.DEVNULL,
                                  stdout=out, stderr=err, start_new_session=True)
             limit = timeout * self.patience

@@ -24,7 +24,8 @@ import time
 from pathlib import Path
 
 from . import interpreter, reg
-from .wine import PASS_ON, STANDIN_OVERRIDES, WINESERVER as WINESERVER_PATH, check_isolated, env_for, host_runs_32bit, loader, wineserver
+from .wine import (PASS_ON, STANDIN_OVERRIDES, WINESERVER as WINESERVER_PATH, check_isolated, env_for,
+                   host_runs_32bit, loader, pinned, wineserver)
 
 # Where Windows keeps each stand-in. On a 64-bit Windows `bcdedit` exists only in
 # the 64-bit system folder: a 32-bit program does not find it in System32.
@@ -102,7 +103,7 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     if want["wow64"]:
         needed += [drive / "windows" / "syswow64" / "cmd.exe", drive / "windows" / "syswow64" / "kernel32.dll"]
     for _ in range(2):
-        subprocess.run([str(loader(arch)), "wineboot", "-i"], env=env, cwd=where,
+        subprocess.run(pinned([loader(arch), "wineboot", "-i"]), env=env, cwd=where,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         wineserver(prefix, "-w")
         if (prefix / "system.reg").exists() and all(p.exists() for p in needed):
@@ -172,7 +173,7 @@ def measure_starts(prefix: Path, arch: str, want: dict, repeats: int = 5) -> dic
         halves[64] = (loader("win64"), "C:\\windows\\system32\\cmd.exe")
         if want["wow64"] and (windows / "syswow64" / "cmd.exe").exists():
             halves[32] = (loader("win32"), "C:\\windows\\syswow64\\cmd.exe")
-    keep = subprocess.Popen([str(WINESERVER_PATH), "-f", "-p"], env=env,
+    keep = subprocess.Popen(pinned([WINESERVER_PATH, "-f", "-p"]), env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         found = {}
@@ -180,7 +181,7 @@ def measure_starts(prefix: Path, arch: str, want: dict, repeats: int = 5) -> dic
             best = None
             for _ in range(repeats + 1):      # the first start also loads the machine
                 t0 = time.monotonic()
-                subprocess.run([str(wine), cmd, "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                subprocess.run(pinned([wine, cmd, "/c", "exit"]), env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=600, check=False)
                 t = time.monotonic() - t0
                 best = t if best is None or t < best else best

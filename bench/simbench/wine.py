@@ -33,6 +33,28 @@ PASS_ON = ("sc", "net", "ipconfig", "rundll32", "regsvr32")
 _PORT = re.compile(r"^(com|lpt)[0-9]+$")
 
 
+def machine_cpu() -> int:
+    """The one CPU a machine's Wine server and programs run on. Every call between
+    a program and the Wine server wakes the other side; on two CPUs that is a
+    cross-CPU wake-up each time, which a virtual machine makes dear (a complete
+    run took 2.5 to 4 times as long unpinned). Test workers take different CPUs
+    (pytest-xdist's gwN takes the Nth one allowed); SIMBENCH_CPU chooses one."""
+    allowed = sorted(os.sched_getaffinity(0))
+    chosen = os.environ.get("SIMBENCH_CPU")
+    if chosen is not None and int(chosen) in allowed:
+        return int(chosen)
+    worker = re.fullmatch(r"gw(\d+)", os.environ.get("PYTEST_XDIST_WORKER", ""))
+    return allowed[int(worker.group(1)) % len(allowed)] if worker else allowed[0]
+
+
+def pinned(argv: list) -> list:
+    """argv run on the machine's one CPU (a program a pinned process starts, the
+    Wine server among them, stays on it)."""
+    if os.environ.get("SIMBENCH_UNPINNED"):      # for a benchmark's side-by-side only
+        return [str(a) for a in argv]
+    return ["taskset", "-c", str(machine_cpu()), *[str(a) for a in argv]]
+
+
 class UnsafePrefix(RuntimeError):
     pass
 
@@ -83,7 +105,7 @@ def check_isolated(prefix: Path) -> None:
 
 
 def wineserver(prefix: Path, *args: str) -> None:
-    subprocess.run([str(WINESERVER), *args], env=env_for(prefix),
+    subprocess.run(pinned([WINESERVER, *args]), env=env_for(prefix),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
