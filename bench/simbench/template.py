@@ -102,10 +102,21 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     needed = [drive / "windows" / "system32" / "cmd.exe"]
     if want["wow64"]:
         needed += [drive / "windows" / "syswow64" / "cmd.exe", drive / "windows" / "syswow64" / "kernel32.dll"]
-    for _ in range(2):
-        subprocess.run(pinned([loader(arch), "wineboot", "-i"]), env=env, cwd=where,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        wineserver(prefix, "-w")
+    # Under qemu-user a 32-bit wineboot has been seen to wait for ever on a
+    # service that crashed (it usually takes under a minute there): a boot
+    # that has not settled after five minutes is ended and tried again.
+    for _ in range(3):
+        try:
+            subprocess.run(pinned([loader(arch), "wineboot", "-i"]), env=env, cwd=where, timeout=300,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            settled = wineserver(prefix, "-w", timeout=300)
+        except subprocess.TimeoutExpired:
+            wineserver(prefix, "-k")
+            settled = False
+        if not settled:
+            log(f"{arch}: wineboot did not settle in five minutes; starting the prefix again")
+            shutil.rmtree(prefix, ignore_errors=True)
+            continue
         if (prefix / "system.reg").exists() and all(p.exists() for p in needed):
             break
     else:

@@ -104,9 +104,17 @@ def check_isolated(prefix: Path) -> None:
                     raise UnsafePrefix(f"{p} is a link out of drive C: ({real})")
 
 
-def wineserver(prefix: Path, *args: str) -> None:
-    subprocess.run(pinned([WINESERVER, *args]), env=env_for(prefix),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+def wineserver(prefix: Path, *args: str, timeout: float | None = None) -> bool:
+    """Run the machine's Wine server with args; False when it still ran after
+    `timeout` seconds (then every program of the machine is ended)."""
+    try:
+        subprocess.run(pinned([WINESERVER, *args]), env=env_for(prefix), timeout=timeout,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        return True
+    except subprocess.TimeoutExpired:
+        subprocess.run(pinned([WINESERVER, "-k"]), env=env_for(prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        return False
 
 
 @functools.cache
