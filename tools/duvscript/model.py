@@ -38,13 +38,14 @@ Section directives (lines that begin with @@; they never reach the script):
                               listed, short, path, gbk); a section that picks kinds of a
                               catalogue must pick every kind its entries have. {WAY} is
                               the folders on the way to a path entry, each in double
-                              quotes: "a" "a\b" for a\b\c (a leading .\ is kept, the . alone
-                              is not a folder on the way)
+                              quotes: "a" "a/b" for a/b/c, written with backslashes (a
+                              leading dot folder is kept in the paths, the dot alone is
+                              not a folder on the way)
   @@pack CATALOGUE[/SEAM][KIND] ITEM: TEMPLATE
                               as few lines as the line length allows: {ITEMS} is ITEM
                               (with {NAME} or {BARE}) for entry after entry, joined by
                               blanks. Every entry must be one that a folder can be named
-                              with, ITEM included ("N.{BARE}" is the folder N.name)
+                              with, ITEM included (an item "N.{BARE}" makes the folder N.name)
 """
 from __future__ import annotations
 
