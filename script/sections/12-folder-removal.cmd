@@ -88,8 +88,10 @@ for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ del
 @@# first link on the way gets one line in the main log.
 @@each folders[path]: set _Way=& (for %%k in ({WAY}) do if not defined _Way for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" (set _Way=1& for %%p in ("{BARE}") do echo The folder "%%~fp" was left alone: "%%~fk" is a link.>>C:\DUV\DUV.txt))& if not defined _Way for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
 @@# The name stored in code page 936, read between the switches the build
-@@# writes around it: no listing in 1252 could show it.
-@@each folders[gbk]: for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+@@# writes around it: no listing in 1252 could show it. It is written out, not
+@@# taken through a for variable (it is the catalogue's, not a user's); the
+@@# record's path is the current folder's (.\- stands for any name in it).
+@@each folders[gbk]: if exist "{BARE}\" for %%d in (.\-) do (rd "{BARE}" /s /q 2>nul& if exist "{BARE}\" (echo folder	%%~dpd{BARE}	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~dpd{BARE}	removed>>C:\DUV\Removed.txt)
 set _Way=
 goto whereNext
 @@# One block per fixed root after the first; each ends in a goto, so a visit
