@@ -8,7 +8,8 @@ from __future__ import annotations
 import time
 from pathlib import Path
 
-REPEATS = 2         # the best of these counts
+REPEATS = 2         # the best of these counts (one routine in one root)
+WHOLE_REPEATS = 1   # whole sections: a minute and more each
 PROFILES = ("Public", "Alice", "Bob")
 
 
@@ -20,8 +21,8 @@ def _routine(script: bytes) -> list[bytes]:
     return lines[start:end]
 
 
-def _markers(script: bytes) -> list[bytes]:
-    return [l for l in script.split(b"\r\n") if l.startswith((b"md C:\\DUV\\Names", b'md "C:\\DUV\\Names'))]
+def _markers(script: bytes, command: bytes = b"md") -> list[bytes]:
+    return [l for l in script.split(b"\r\n") if l.startswith(command + b' "C:\\DUV\\Names')]
 
 
 def _batch(root: str, body: list[bytes], head: list[bytes] = ()) -> bytes:
@@ -57,20 +58,22 @@ def run(build: Path) -> None:
     texts = {"earlier": script(("12",), {"12": reference}), "listing": script(("12",))}
     m = new_machine("bench-folders", Kind(profiles=PROFILES))
     _seed(m)
-    m.mkdir("C:\\DUV")
+    # Not C:\\Bench: "Bench" is a catalogue name, and pass 5 would take the
+    # batch away. C:\\DUV is no pass root.
+    m.mkdir("C:\\DUV\\Bench")
     m.boot()
     roots = existing(m, FIXED_ROOTS) + existing(m, profile_roots(m))
 
     # The whole section, seeded afresh before each run.
     whole, starts = {}, {}
     for which, text in texts.items():
-        m.put(f"C:\\Bench\\{which}.bat", text)
+        m.put(f"C:\\DUV\\Bench\\{which}.bat", text)
         best = None
-        for _ in range(REPEATS):
+        for _ in range(WHOLE_REPEATS):
             _seed(m)
             before = len(m.journal())
             t0 = time.monotonic()
-            m.run(m.cmd, "/c", f"C:\\Bench\\{which}.bat", timeout=1800)
+            m.run(m.cmd, "/c", f"C:\\DUV\\Bench\\{which}.bat", timeout=1800)
             seconds = time.monotonic() - t0
             best = seconds if best is None else min(best, seconds)
             calls = [t for t, _ in m.journal()[before:]]
@@ -86,22 +89,31 @@ def run(build: Path) -> None:
 
     # One routine per pass root, the cmd start subtracted; the markers of the
     # listing routine made once before (their cost is printed on its own).
-    m.put("C:\\Bench\\start.bat", b"@echo off\r\n")
-    start = min(_time(m, "C:\\Bench\\start.bat") for _ in range(REPEATS))
+    m.put("C:\\DUV\\Bench\\start.bat", b"@echo off\r\n")
+    start = min(_time(m, "C:\\DUV\\Bench\\start.bat") for _ in range(REPEATS))
     marks = _markers(texts["listing"])
-    m.put("C:\\Bench\\markers.bat", b"\r\n".join([b"@echo off", b"rd C:\\DUV\\Names /s /q 2>nul",
-                                                  b"md C:\\DUV\\Names"] + marks + [b""]))
-    made = _time(m, "C:\\Bench\\markers.bat") - start
-    print(f"making the {sum(l.count(b' ') for l in marks)} markers once a run: {made:.2f} s "
-          f"({len(marks)} md lines)")
+    unmarks = _markers(texts["listing"], b"rd")
+    head = [b"@echo off", b"md C:\\DUV\\Names 2>nul"]
+    m.put("C:\\DUV\\Bench\\markers.bat", b"\r\n".join(head + marks + [b""]))
+    m.put("C:\\DUV\\Bench\\unmark.bat", b"\r\n".join([b"@echo off"] + unmarks + [b"rd C:\\DUV\\Names", b""]))
+    m.put("C:\\DUV\\Bench\\unmark-s.bat", b"@echo off\r\nrd C:\\DUV\\Names /s /q\r\n")
+    made = _time(m, "C:\\DUV\\Bench\\markers.bat") - start
+    gone = _time(m, "C:\\DUV\\Bench\\unmark.bat") - start
+    _time(m, "C:\\DUV\\Bench\\markers.bat")
+    gone_s = _time(m, "C:\\DUV\\Bench\\unmark-s.bat") - start
+    _time(m, "C:\\DUV\\Bench\\markers.bat")
+    count = sum(l.count(b'"C:') for l in marks)
+    print(f"making the {count} markers once a run: {made:.2f} s ({len(marks)} md lines); removing them "
+          f"name by name: {gone:.2f} s ({len(unmarks)} rd lines), with one rd /s: {gone_s:.2f} s")
+    made += gone
     print(f"cmd start-up, subtracted below: {start:.2f} s; best of {REPEATS}")
     print(f"{'pass root':58} | earlier s | listing s | ratio")
     totals = {"earlier": 0.0, "listing": 0.0}
     for root in roots:
         row = {}
         for which, text in texts.items():
-            m.put("C:\\Bench\\pass.bat", _batch(root, _routine(text)))
-            row[which] = max(min(_seeded_time(m, "C:\\Bench\\pass.bat") for _ in range(REPEATS)) - start, 0.001)
+            m.put("C:\\DUV\\Bench\\pass.bat", _batch(root, _routine(text)))
+            row[which] = max(min(_seeded_time(m, "C:\\DUV\\Bench\\pass.bat") for _ in range(REPEATS)) - start, 0.001)
             totals[which] += row[which]
         print(f"{root[:58]:58} | {row['earlier']:9.2f} | {row['listing']:9.2f} | {row['listing'] / row['earlier']:.2f}")
     print(f"{'all pass roots':58} | {totals['earlier']:9.2f} | {totals['listing']:9.2f} | "

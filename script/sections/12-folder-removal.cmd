@@ -53,6 +53,10 @@ echo.>>C:\DUV\DUV.txt
 set DIRCMD=
 md C:\DUV\Names 2>nul
 @@pack folders[listed] "C:\DUV\Names\N.{BARE}": md {ITEMS} 2>nul
+@@# The name stored in code page 936 too, read in that code page: where a
+@@# listing can show it (an interpreter that writes the listing in 936), the
+@@# lookup finds it as any other.
+@@pack folders[gbk] "C:\DUV\Names\N.{BARE}": md {ITEMS} 2>nul
 set x=0
 cd "C:\Program Files" && if exist "C:\Program Files\" (
 Echo Removing file system elements, pass 1
@@ -75,11 +79,14 @@ for /D %%f in (gmsd_us_*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%
 @@# removes them as well), each looked up among the markers. eol=/ (no name
 @@# holds a /) keeps a name that begins with ; from being read as a comment.
 @@# A name the listing cannot write in the console's code page comes back
-@@# with ? for its letters; such a name is no catalogue name, and the inner
-@@# for /f, which cuts at ? and *, keeps it from reaching if exist or rd as
-@@# a wildcard.
+@@# with ? for its letters; such a name is no catalogue name of code page
+@@# 1252, and the inner for /f, which cuts at ? and * (the - keeps a name of
+@@# ? alone from giving no token), keeps it from reaching if exist or rd as
+@@# a wildcard. Its root has a name of another code page: _Odd says so, and
+@@# only then is the 936 name below tried (two chcp starts a pass saved).
+set _Odd=
 dir /a:d /b >C:\DUV\Found.txt 2>nul
-for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ delims=?*" %%g in ("%%f") do if "%%g"=="%%f" if exist "C:\DUV\Names\N.%%f\" if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ delims=?*" %%g in ("-%%f") do if "%%g"=="-%%f" (if exist "C:\DUV\Names\N.%%f\" if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)) else set _Odd=1
 @@# Names shaped like a generated short name name a folder by its short name
 @@# as well, which no listing of long names shows: each keeps a line of its own.
 @@each folders[short]: for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
@@ -91,8 +98,10 @@ for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ del
 @@# writes around it: no listing in 1252 could show it. It is written out, not
 @@# taken through a for variable (it is the catalogue's, not a user's); the
 @@# record's path is the current folder's (.\- stands for any name in it).
-@@each folders[gbk]: if exist "{BARE}\" for %%d in (.\-) do (rd "{BARE}" /s /q 2>nul& if exist "{BARE}\" (echo folder	%%~dpd{BARE}	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~dpd{BARE}	removed>>C:\DUV\Removed.txt)
 set _Way=
+if not defined _Odd goto whereNext
+@@each folders[gbk]: if exist "{BARE}\" for %%d in (.\-) do (rd "{BARE}" /s /q 2>nul& if exist "{BARE}\" (echo folder	%%~dpd{BARE}	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~dpd{BARE}	removed>>C:\DUV\Removed.txt)
+set _Odd=
 goto whereNext
 @@# One block per fixed root after the first; each ends in a goto, so a visit
 @@# runs exactly one block. In the profile passes x is 8 or more, no block
@@ -218,6 +227,12 @@ cd /d C:\users
 )
 set _Link=
 set _Path=
-@@# The markers and the last listing go with the routine.
+@@# The markers and the last listing go with the routine: each marker by its
+@@# name (an rd /s would first list the folder and remove one entry after the
+@@# other through the shell's delete operation, many times slower), then the
+@@# folder, empty now; /s only for whatever else is left in it.
+@@pack folders[listed] "C:\DUV\Names\N.{BARE}": rd {ITEMS} 2>nul
+@@pack folders[gbk] "C:\DUV\Names\N.{BARE}": rd {ITEMS} 2>nul
+rd C:\DUV\Names 2>nul
 rd C:\DUV\Names /s /q 2>nul
 del C:\DUV\Found.txt 2>nul

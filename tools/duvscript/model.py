@@ -44,7 +44,8 @@ Section directives (lines that begin with @@; they never reach the script):
   @@pack CATALOGUE[/SEAM][KIND] ITEM: TEMPLATE
                               as few lines as the line length allows: {ITEMS} is ITEM
                               (with {NAME} or {BARE}) for entry after entry, joined by
-                              blanks. Every entry must be one that a folder can be named
+                              blanks (the entries of another code page on lines of their
+                              own, between switches). Every entry must be one that a folder can be named
                               with, ITEM included (an item "N.{BARE}" makes the folder N.name)
 """
 from __future__ import annotations
@@ -343,27 +344,33 @@ def _packed(src: Sources, rel: str, no: int, section: str, m, values) -> list[Li
     item, template = values(m.group("item")), values(m.group("template"))
     if "{ITEMS}" not in template or not any(p in item for p in ("{NAME}", "{BARE}")):
         raise SourceError(rel, no, "@@pack needs {ITEMS} in its template and {NAME} or {BARE} in its item")
-    items = []
+    by_codepage: dict = {}
     for e in entries:
-        if e.codepage != SCRIPT_CODEPAGE:
-            raise SourceError(e.path, e.line, f"{e.name!r} is stored in {e.codepage}; a packed line is read in "
-                                              f"{SCRIPT_CODEPAGE} only")
         text = item.replace("{NAME}", e.written()).replace("{BARE}", e.name)
         fault = folder_name_fault(e.name) or folder_name_fault(text.strip('"').rsplit("\\", 1)[-1])
         if fault:
             raise SourceError(e.path, e.line, f"{e.name!r} cannot be packed as a folder name: {fault}")
-        items.append(text)
-    out, cur = [], []
+        by_codepage.setdefault(e.codepage, []).append(text)
+    out: list[Line] = []
     limit = PACK_LINE - len(template)
-    for text in items:
-        if cur and len(" ".join(cur + [text]).encode(SCRIPT_CODEPAGE)) > limit:
-            out.append(cur)
-            cur = []
-        cur.append(text)
-    if cur:
-        out.append(cur)
-    return [Line(template.replace("{ITEMS}", " ".join(group)), SCRIPT_CODEPAGE, rel, no, section)
-            for group in out]
+    # The names of each code page on lines of their own; those of another code
+    # page than the script's between a switch of the console there and back.
+    for codepage, items in by_codepage.items():
+        groups, cur = [], []
+        for text in items:
+            if cur and len(" ".join(cur + [text]).encode(codepage)) > limit:
+                groups.append(cur)
+                cur = []
+            cur.append(text)
+        if cur:
+            groups.append(cur)
+        lines = [Line(template.replace("{ITEMS}", " ".join(g)), codepage, rel, no, section) for g in groups]
+        if codepage != SCRIPT_CODEPAGE:
+            switch = lambda cp: Line(CODEPAGE_SWITCH.format(codepage=WINDOWS_CODEPAGES[cp]), SCRIPT_CODEPAGE,
+                                     rel, no, section)
+            lines = [switch(codepage)] + lines + [switch(SCRIPT_CODEPAGE)]
+        out += lines
+    return out
 
 
 def _check_kinds(src: Sources, rel: str, picks: dict) -> None:
