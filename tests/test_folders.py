@@ -487,8 +487,22 @@ def test_every_removed_folder_has_its_record_line(twin):
     """One line per folder the routine removed, with its full path; *.tmp
     files are no folders of the routine."""
     listing = twin["listing"]
-    want = sorted(f"folder\t{p}\tremoved".lower() for p in tops(listing.removed) if not p.lower().endswith(".tmp"))
-    assert sorted(l.lower() for l in listing.record) == want
+    removed = [p for p in tops(listing.removed) if not p.lower().endswith(".tmp")]
+    # The record is written in code page 1252. On the bench the catalogue's
+    # names above 127 are read in 437 (see test_names_above_127_match_as_meant),
+    # and the folders of those readings that 1252 cannot hold are written with
+    # the nearest letters Wine finds: for them, one line in the right folder.
+    def writable(p):
+        try:
+            p.encode("cp1252")
+            return True
+        except UnicodeEncodeError:
+            return False
+    got = [l.lower() for l in listing.record]
+    exact = sorted(f"folder\t{p}\tremoved".lower() for p in removed if writable(p))
+    assert sorted(l for l in got if l in exact) == exact
+    rest = sorted(p.lower().rsplit("\\", 1)[0] for p in removed if not writable(p))
+    assert sorted(l.split("\t")[1].rsplit("\\", 1)[0] for l in got if l not in exact) == rest
 
 
 def test_user_made_names_are_kept_and_never_run(jobs):
