@@ -1,13 +1,16 @@
-"""Folder removal: what one pass of the routine costs against the floor (the
-same number of bare `rd` lines on missing folders), and how the section's time
-grows with the profile folders (three passes each). Figures only."""
+"""Folder removal: the earlier routine (tests/reference), which tries every
+catalogue name in every pass root, beside the script's, which lists each root
+once and looks the names it finds up among marker folders. Both on the same
+machine, one after the other: the whole section, one routine per pass root,
+and the programs each starts. Figures only."""
 from __future__ import annotations
 
 import time
 from pathlib import Path
 
-PASSES = 3          # routine runs per timed batch
-REPEATS = 3         # the best of these counts
+REPEATS = 2         # the best of these counts (one routine in one root)
+WHOLE_REPEATS = 1   # whole sections: a minute and more each
+PROFILES = ("Public", "Alice", "Bob")
 
 
 def _routine(script: bytes) -> list[bytes]:
@@ -18,65 +21,113 @@ def _routine(script: bytes) -> list[bytes]:
     return lines[start:end]
 
 
-def _batch(body: list[bytes], passes: int) -> bytes:
-    head = [b"@echo off", b"cd /d C:\\Bench\\empty"] + [b"call :remove"] * passes
-    return b"\r\n".join(head + [b"goto :eof", b":remove"] + body + [b"goto :eof", b""])
+def _markers(script: bytes, command: bytes = b"md") -> list[bytes]:
+    return [l for l in script.split(b"\r\n") if l.startswith(command + b' "C:\\DUV\\Names')]
 
 
-def per_pass(new_machine, Kind, script) -> None:
-    from machines import best_time
-    body = _routine(script(("12",)))
-    floor = [b"rd missing_%04d /s /q 2>nul" % i for i in range(len(body))]
-    m = new_machine("bench-pass", Kind())
-    m.mkdir("C:\\Bench\\empty")
-    m.put("C:\\Bench\\start.bat", _batch([], 0))
-    m.put("C:\\Bench\\routine.bat", _batch(body, PASSES))
-    m.put("C:\\Bench\\floor.bat", _batch(floor, PASSES))
-    start = best_time(m, "C:\\Bench\\start.bat", REPEATS)
-    routine = (best_time(m, "C:\\Bench\\routine.bat", REPEATS) - start) / PASSES
-    bare = (best_time(m, "C:\\Bench\\floor.bat", REPEATS) - start) / PASSES
-    m.stop()
-    print(f"one pass of the routine ({len(body)} lines, empty root): {routine:.2f} s")
-    print(f"floor, {len(body)} bare rd lines on missing folders:      {bare:.2f} s")
-    print(f"ratio routine/floor: {routine / bare:.2f} (target <= 1.3)")
-    print(f"(cmd start-up, subtracted: {start:.2f} s; best of {REPEATS}, {PASSES} passes a batch)")
+def _batch(root: str, body: list[bytes], head: list[bytes] = ()) -> bytes:
+    lines = [b"@echo off", *head, b'cd /d "' + root.encode("cp1252") + b'"', b"call :remove", b"goto :eof",
+             b":remove", *body, b"goto :eof", b""]
+    return b"\r\n".join(lines)
 
 
-def profiles(new_machine, Kind, script) -> None:
-    section = script(("12",))
-    rows = []
-    for n in (1, 3, 10):
-        # The running user's folder is one profile folder with AppData; Public,
-        # without it, is always there too.
-        extra = tuple(f"User {i}" for i in range(1, n))
-        m = new_machine(f"bench-profiles{n}", Kind(profiles=("Public",) + extra))
-        m.mkdir("C:\\DUV")
-        # Wine runs pass 3 only when C:\ProgramData holds a folder beginning with {.
-        m.mkdir("C:\\ProgramData\\{00000000-0000-4000-8000-000000000000}")
-        m.put("C:\\Bench\\section.bat", section)
-        folders = n + 1
-        passes = 7 + 3 * folders
-        t0 = time.monotonic()
-        r = m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\Bench\\section.bat", timeout=1800)
-        seconds = time.monotonic() - t0
-        printed = sum(1 for l in r.stdout.splitlines() if l.startswith("Removing file system ele"))
-        m.stop()
-        rows.append((n, folders, passes, printed, seconds))
-    print("profiles with AppData | folders in C:\\users | passes | lines printed | seconds | s/pass")
-    for n, folders, passes, printed, seconds in rows:
-        print(f"{n:>21} | {folders:>20} | {passes:>6} | {printed:>13} | {seconds:>7.1f} | {seconds / passes:.2f}")
-    (n1, _, p1, _, t1), (n10, _, p10, _, t10) = rows[0], rows[-1]
-    print(f"growth from 1 to 10: {(t10 - t1) / (n10 - n1):.1f} s per profile folder with AppData, "
-          f"{(t10 - t1) / (p10 - p1):.2f} s per added pass")
-    mid = rows[1]
-    predicted = t1 + (t10 - t1) * (mid[0] - n1) / (n10 - n1)
-    print(f"3 profiles: {mid[4]:.1f} s measured, {predicted:.1f} s on the line through 1 and 10")
+def _seed(m) -> None:
+    """The demo PC's folders (the unwanted and the wanted), made again before
+    each timed run."""
+    for user in PROFILES[1:] + (m.kind.user,):
+        home = f"C:\\users\\{user}"
+        m.put(f"{home}\\AppData\\Roaming\\LightSpeedPC\\settings.ini", b"x")
+        m.put(f"{home}\\AppData\\Local\\Mozilla\\Firefox\\profiles.ini", b"x")
+        m.mkdir(f"{home}\\AppData\\LocalLow")
+    m.put("C:\\Program Files\\OptimizerPro\\OptimizerPro.exe", b"MZ")
+    m.put("C:\\Program Files (x86)\\SlimWare Utilities Inc\\DriverUpdate\\du.exe", b"MZ")
+    m.put("C:\\ProgramData\\relevantknowledge\\rlvknlg.exe", b"MZ")
+    m.put("C:\\Program Files\\7-Zip\\7z.exe", b"MZ")
+    for i in range(200):                         # a root as full as a used PC's
+        m.mkdir(f"C:\\Program Files\\Vendor {i:03d}")
+    m.mkdir("C:\\ProgramData\\{5EED0000-0000-4000-8000-000000000001}")
 
 
 def run(build: Path) -> None:
-    from machines import best_time, new_machine, script
+    from machines import new_machine, script
+    from conftest import ROOT
     from simbench.machine import Kind
-    print("-- one pass")
-    per_pass(new_machine, Kind, script)
-    print("-- the section by profile folders")
-    profiles(new_machine, Kind, script)
+    from folder_passes import FIXED_ROOTS, existing, profile_roots
+
+    reference = ROOT / "tests" / "reference" / "12-folder-removal.cmd"
+    texts = {"earlier": script(("12",), {"12": reference}), "listing": script(("12",))}
+    m = new_machine("bench-folders", Kind(profiles=PROFILES))
+    _seed(m)
+    # Not C:\\Bench: "Bench" is a catalogue name, and pass 5 would take the
+    # batch away. C:\\DUV is no pass root.
+    m.mkdir("C:\\DUV\\Bench")
+    m.boot()
+    roots = existing(m, FIXED_ROOTS) + existing(m, profile_roots(m))
+
+    # The whole section, seeded afresh before each run.
+    whole, starts = {}, {}
+    for which, text in texts.items():
+        m.put(f"C:\\DUV\\Bench\\{which}.bat", text)
+        best = None
+        for _ in range(WHOLE_REPEATS):
+            _seed(m)
+            before = len(m.journal())
+            t0 = time.monotonic()
+            m.run(m.cmd, "/c", f"C:\\DUV\\Bench\\{which}.bat", timeout=1800)
+            seconds = time.monotonic() - t0
+            best = seconds if best is None else min(best, seconds)
+            calls = [t for t, _ in m.journal()[before:]]
+        whole[which] = best
+        starts[which] = {t: calls.count(t) for t in sorted(set(calls))}
+    print(f"machine: {len(roots)} pass roots that are there, profiles {', '.join(PROFILES)} and the user's")
+    print(f"whole section, earlier routine: {whole['earlier']:7.2f} s")
+    print(f"whole section, listing routine: {whole['listing']:7.2f} s")
+    print(f"ratio listing/earlier: {whole['listing'] / whole['earlier']:.2f} (goal <= 0.2 for the routine)")
+    for which in texts:
+        print(f"programs started by the section, {which}: "
+              + (", ".join(f"{t} x{n}" for t, n in starts[which].items()) or "none"))
+
+    # One routine per pass root, the cmd start subtracted; the markers of the
+    # listing routine made once before (their cost is printed on its own).
+    m.put("C:\\DUV\\Bench\\start.bat", b"@echo off\r\n")
+    start = min(_time(m, "C:\\DUV\\Bench\\start.bat") for _ in range(REPEATS))
+    marks = _markers(texts["listing"])
+    unmarks = _markers(texts["listing"], b"rd")
+    head = [b"@echo off", b"md C:\\DUV\\Names 2>nul"]
+    m.put("C:\\DUV\\Bench\\markers.bat", b"\r\n".join(head + marks + [b""]))
+    m.put("C:\\DUV\\Bench\\unmark.bat", b"\r\n".join([b"@echo off"] + unmarks + [b"rd C:\\DUV\\Names", b""]))
+    m.put("C:\\DUV\\Bench\\unmark-s.bat", b"@echo off\r\nrd C:\\DUV\\Names /s /q\r\n")
+    made = _time(m, "C:\\DUV\\Bench\\markers.bat") - start
+    gone = _time(m, "C:\\DUV\\Bench\\unmark.bat") - start
+    _time(m, "C:\\DUV\\Bench\\markers.bat")
+    gone_s = _time(m, "C:\\DUV\\Bench\\unmark-s.bat") - start
+    _time(m, "C:\\DUV\\Bench\\markers.bat")
+    count = sum(l.count(b'"C:') for l in marks)
+    print(f"making the {count} markers once a run: {made:.2f} s ({len(marks)} md lines); removing them "
+          f"name by name: {gone:.2f} s ({len(unmarks)} rd lines), with one rd /s: {gone_s:.2f} s")
+    made += gone
+    print(f"cmd start-up, subtracted below: {start:.2f} s; best of {REPEATS}")
+    print(f"{'pass root':58} | earlier s | listing s | ratio")
+    totals = {"earlier": 0.0, "listing": 0.0}
+    for root in roots:
+        row = {}
+        for which, text in texts.items():
+            m.put("C:\\DUV\\Bench\\pass.bat", _batch(root, _routine(text)))
+            row[which] = max(min(_seeded_time(m, "C:\\DUV\\Bench\\pass.bat") for _ in range(REPEATS)) - start, 0.001)
+            totals[which] += row[which]
+        print(f"{root[:58]:58} | {row['earlier']:9.2f} | {row['listing']:9.2f} | {row['listing'] / row['earlier']:.2f}")
+    print(f"{'all pass roots':58} | {totals['earlier']:9.2f} | {totals['listing']:9.2f} | "
+          f"{totals['listing'] / totals['earlier']:.2f}")
+    print(f"with the markers: {(totals['listing'] + made) / totals['earlier']:.2f} of the earlier routine's time")
+    m.stop()
+
+
+def _time(m, win: str) -> float:
+    t0 = time.monotonic()
+    m.run(m.cmd, "/c", win, timeout=900)
+    return time.monotonic() - t0
+
+
+def _seeded_time(m, win: str) -> float:
+    _seed(m)
+    return _time(m, win)

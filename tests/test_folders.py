@@ -19,6 +19,7 @@ from folder_passes import (APPDATA, BENCH_CODEPAGE, ENTRIES, FIXED_ROOTS, NAMES,
                            expected_pass_lines, first_and_last_of_each_seam, join, lowered,
                            on_disk, pass_lines, profile_folders, profile_roots, tops,
                            wine_short_name_matches)
+from conftest import ROOT
 from machines import machines_dir, new_machine, run
 from simbench.machine import Kind, Machine
 
@@ -210,10 +211,9 @@ def test_exactly_the_named_folders_go(sample):
     folders of profiles with blanks, &, (, ), ! and % in their names included);
     near misses, files, deeper folders, folders named 1 and everything outside
     the pass roots stay; *.tmp files go from passes 2, 3 and 5's roots only."""
-    # expected divergences (Wine): *ei also lists the folders whose Wine short
-    # name ends in EI (test_ei_pattern_leaves_microsoft_shared), and rd /s
-    # removes a file of the name it is given (test_rd_leaves_files).
-    want = lowered(sample.gone | sample.wine_ei | sample.named["entry_files"])
+    # expected divergence (Wine): *ei also lists the folders whose Wine short
+    # name ends in EI (test_ei_pattern_leaves_microsoft_shared).
+    want = lowered(sample.gone | sample.wine_ei)
     got = [p for p in lowered(sample.removed) if p not in high_paths(sample.named["roots"])]
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
@@ -256,11 +256,9 @@ def test_short_name_entries_match_windows_short_names(sample):
     assert "c:\\program files\\babsol data" in sample.removed_low()
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): rd NAME /s /q deletes a FILE named NAME (Wine hands "
-    "/s to the shell's delete operation, which takes files too); Windows refuses with "
-    "'The directory name is invalid.'"))
-def test_rd_leaves_files(sample):
+def test_files_named_like_entries_stay(sample):
+    """The routine acts on what a listing of folders shows: a file that bears a
+    catalogue name is no folder and stays."""
     assert not sample.removed_low() & {f.lower() for f in sample.named["entry_files"]}
 
 
@@ -344,7 +342,9 @@ def jobs(testrun_uid):
     j = Jobs(testrun_uid, {"sample64": lambda: sample_machine(64),
                            "sample32": lambda: sample_machine(32),
                            "catalogue": catalogue_machine,
-                           "chinese": chinese_machine})
+                           "chinese": chinese_machine,
+                           "links": links_and_held,
+                           **{f"twin-{row}": (lambda row=row: twins(row)) for row in TABLE}})
     j.start()
     return j
 
@@ -360,3 +360,270 @@ def test_every_catalogue_line_removes_its_folder(jobs):
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
     assert out.lines == out.expected_lines
+
+
+# --- the earlier routine beside the listing one -------------------------------------------
+#
+# The earlier routine (tests/reference) tried every catalogue name in every
+# root; the script's lists each root once and looks each folder it finds up.
+# Two machines seeded alike, one run with each: the same folders go, the same
+# console and main log.
+
+REFERENCE = ROOT / "tests" / "reference" / "12-folder-removal.cmd"
+
+# User-made names that a careless lookup would break: read twice, & runs the
+# rest as a command (md makes a folder that shows it), %x% and !x! become
+# values, ^ ( ) ; , = change what a line means; letters outside code page 1252
+# come back from a listing as ?, a wildcard that would stand for the a of apn.
+HOSTILE = ["%x%", "!x!", "a&b", "^", "a^&b", "(x)", "x)", ";apn", ",apn", "=apn", "apn&md pwned1",
+           "x & md pwned2", "%DIRCMD%", "%~f0", "a'b`c", "Ärger-Ü", "Жpn", "apЖ", "apn.x"]
+
+
+@dataclass
+class Side:
+    stdout: list
+    log: list
+    removed: list
+    added: list
+    changed: list
+    record: list
+    root: str
+
+
+def side(m: Machine, reference: bool) -> Side:
+    r = run(m, "/s", sections=SECTIONS, replace={"12": REFERENCE} if reference else None)
+    record = r.text("C:\\DUV\\Removed.txt")
+    added = [p for p in r.diff.added if not p.lower().startswith("c:\\duv")]
+    return Side([l.rstrip() for l in r.stdout.splitlines()], r.log(), sorted(r.diff.removed, key=str.lower),
+                sorted(added, key=str.lower), r.diff.changed, [l for l in record if l], str(m.root))
+
+
+def seed_demo(m: Machine) -> None:
+    from simbench.seeds import demo
+    demo(m)
+
+
+def seed_specials(m: Machine) -> None:
+    s = Seeder(m)
+    for root in existing(m, FIXED_ROOTS) + existing(m, profile_roots(m)):
+        for name in SAMPLE:
+            if name not in MEANT:
+                s.entry(root, name, content=not (root == "C:\\" and name.startswith(".")))
+        for name, codepage in MEANT.items():
+            for cp in (codepage, BENCH_CODEPAGE):
+                m.mkdir(join(root, on_disk(name, cp)))
+        for name, _ in PATTERNS:
+            s.folder(join(root, name), gone=False)
+        for name in NEAR_MISSES + HOSTILE:
+            s.folder(join(root, name), gone=False)
+        s.folder(join(root, "1"), gone=False)
+        s.file(join(root, "x.tmp"), gone=False)
+    s.folder("C:\\Program Files\\BabSol Data", gone=False)       # Windows short name BABSOL~1
+    s.folder("C:\\Program Files\\browse~2", gone=True)          # a long name shaped like a short one
+    s.folder(f"C:\\ProgramData\\{GUID}", gone=True)
+
+
+def seed_missing_roots(m: Machine) -> None:
+    s = Seeder(m)
+    m.mkdir(f"C:\\users\\{HALF}\\AppData\\Roaming")
+    for p in EMPTY_PROFILES:
+        s.file(f"C:\\users\\{p}\\data.bin", gone=False)
+    for root in existing(m, FIXED_ROOTS) + existing(m, profile_roots(m)):
+        for name in ("apn", ".\\Yahoo!\\Companion", "Optimizer", "babylon"):
+            s.entry(root, name)
+    s.file("C:\\Program Files\\x.tmp", gone=False)
+
+
+CROWD = 3000
+
+
+def seed_crowded(m: Machine) -> None:
+    """A root with thousands of folders none of which is named, one that is,
+    and one catalogue name hidden among them."""
+    base = m.path("C:\\ProgramData")
+    for i in range(CROWD):
+        (base / f"Vendor {i:04d} Data").mkdir()
+    (base / "Conduit").mkdir()
+    (base / ".acestream").mkdir()          # Wine holds a name with a leading dot hidden
+
+
+TABLE = {
+    "demo": (Kind(profiles=("Public", "Alice")), seed_demo),
+    "specials": (Kind(profiles=("Public", "Ann & Bob (Home)", "%x% 100%!", "Zoë ;,")), seed_specials),
+    "missing-roots": (Kind(bits=32, profiles=("Public", "Guest")), seed_missing_roots),
+    "crowded": (Kind(), seed_crowded),
+}
+
+
+def twins(row: str) -> dict:
+    kind, seed = TABLE[row]
+    out = {}
+    for which in ("earlier", "listing"):
+        m = new_machine(f"twin-{row}-{which}", kind)
+        seed(m)
+        out[which] = side(m, reference=which == "earlier")
+    return out
+
+
+@pytest.fixture(scope="module", params=list(TABLE))
+def twin(request, jobs):
+    return jobs.get(f"twin-{request.param}")
+
+
+def test_same_removals_console_and_log_as_the_earlier_routine(twin):
+    earlier, listing = twin["earlier"], twin["listing"]
+    assert [p for p in listing.removed if p not in earlier.removed] == [], "removed by the listing routine only"
+    assert [p for p in earlier.removed if p not in listing.removed] == [], "removed by the earlier routine only"
+    assert listing.added == earlier.added
+    assert listing.changed == earlier.changed
+    assert listing.stdout == earlier.stdout
+    dated = lambda log: [l for l in log if not l.startswith("Date: ")]
+    assert dated(listing.log) == dated(earlier.log)
+    assert not Machine(Path(listing.root)).exists("C:\\DUV\\Names")
+    assert not Machine(Path(listing.root)).exists("C:\\DUV\\Found.txt")
+
+
+def test_every_removed_folder_has_its_record_line(twin):
+    """One line per folder the routine removed, with its full path; *.tmp
+    files are no folders of the routine."""
+    listing = twin["listing"]
+    removed = [p for p in tops(listing.removed) if not p.lower().endswith(".tmp")]
+    # The record is written in code page 1252. On the bench the catalogue's
+    # names above 127 are read in 437 (see test_names_above_127_match_as_meant),
+    # and the folders of those readings that 1252 cannot hold are written with
+    # the nearest letters Wine finds: for them, one line in the right folder.
+    def writable(p):
+        try:
+            p.encode("cp1252")
+            return True
+        except UnicodeEncodeError:
+            return False
+    got = [l.lower() for l in listing.record]
+    exact = sorted(f"folder\t{p}\tremoved".lower() for p in removed if writable(p))
+    assert sorted(l for l in got if l in exact) == exact
+    rest = sorted(p.lower().rsplit("\\", 1)[0] for p in removed if not writable(p))
+    assert sorted(l.split("\t")[1].rsplit("\\", 1)[0] for l in got if l not in exact) == rest
+
+
+def test_user_made_names_are_kept_and_never_run(jobs):
+    listing = jobs.get("twin-specials")["listing"]
+    m = Machine(Path(listing.root))
+    assert [p for p in listing.added if "pwned" in p.lower()] == []
+    for root in existing(m, FIXED_ROOTS) + existing(m, profile_roots(m)):
+        for name in HOSTILE:
+            assert m.path(join(root, name)).is_dir(), join(root, name)
+
+
+# --- links on the way, and what cannot be removed ------------------------------------------
+
+KEEP = b"keep me\r\n"
+HELD = "C:\\ProgramData\\zango\\in use.dat"
+
+
+def links_and_held() -> dict:
+    from simbench.seeding import hold_files, make_link
+    m = new_machine("folders-links", Kind())
+    # A path entry whose first folder is a link: its target's folder stays.
+    m.put("C:\\Keep\\NT\\Accessories\\RuntimeManager\\canary.txt", KEEP)
+    make_link(m, "C:\\ProgramData\\Windows NT", "C:\\Keep\\NT")
+    # ...and one whose link is further down the way.
+    m.put("C:\\Keep\\Chrome\\User Data\\Default\\ext_offermosquito\\canary.txt", KEEP)
+    m.put("C:\\ProgramData\\Google\\other.txt", KEEP)
+    make_link(m, "C:\\ProgramData\\Google\\Chrome", "C:\\Keep\\Chrome")
+    # A plain path entry goes.
+    m.put("C:\\ProgramData\\bearshare\\mediabar\\data.bin", b"x")
+    # A catalogue name that is itself a link: Windows' rd /s removes the link only.
+    m.put("C:\\Keep\\apn-target\\canary.txt", KEEP)
+    make_link(m, "C:\\ProgramData\\apn", "C:\\Keep\\apn-target")
+    m.put("C:\\ProgramData\\conduit\\data.bin", b"x")
+    m.put(HELD, b"x")
+    wine_ei = wine_short_name_matches(m, list(FIXED_ROOTS) + profile_roots(m))
+    m.boot()
+    hold_files(m, HELD)
+    header = b"echo Kind\tItem\tResult>C:\\DUV\\Removed.txt\r\n"
+    at = b"echo Removing malicious program folders...>>C:\\DUV\\DUV.txt"
+    r = run(m, "/s", sections=SECTIONS, boot=False, edit=lambda t: t.replace(at, header + at, 1))
+    return {"root": str(m.root), "log": r.log(), "record": r.text("C:\\DUV\\Removed.txt"),
+            "removed": r.diff.removed, "wine_ei": wine_ei}
+
+
+@pytest.fixture(scope="module")
+def links(jobs):
+    return jobs.get("links")
+
+
+def test_a_link_on_the_way_leaves_the_path_alone(links):
+    m = Machine(Path(links["root"]))
+    assert m.exists("C:\\Keep\\NT\\Accessories\\RuntimeManager\\canary.txt")
+    assert m.exists("C:\\Keep\\Chrome\\User Data\\Default\\ext_offermosquito\\canary.txt")
+    assert m.exists("C:\\ProgramData\\Google\\other.txt")
+    assert not m.exists("C:\\ProgramData\\bearshare\\mediabar")
+    assert m.exists("C:\\ProgramData\\bearshare")
+    said = [l for l in links["log"] if "was left alone" in l]
+    assert said == [
+        'The folder "C:\\ProgramData\\Google\\Chrome\\User Data\\Default\\ext_offermosquito" was left alone: '
+        '"C:\\ProgramData\\Google\\Chrome" is a link.',
+        'The folder "C:\\ProgramData\\Windows NT\\Accessories\\RuntimeManager" was left alone: '
+        '"C:\\ProgramData\\Windows NT" is a link.',
+    ]
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): rd /s enters a link and empties its target; Windows' "
+    "rd /s removes a junction without entering it"))
+def test_a_link_named_like_an_entry_keeps_its_target(links):
+    assert Machine(Path(links["root"])).exists("C:\\Keep\\apn-target\\canary.txt")
+
+
+def test_record_lines_of_the_folders(links):
+    """Appended under the header; a folder with a file held open in it is
+    named as one that could not be removed, and is still there."""
+    record = [l for l in links["record"] if l]
+    assert record[0] == "Kind\tItem\tResult"
+    assert sorted(record[1:]) == sorted([
+        "folder\tC:\\ProgramData\\apn\tremoved",
+        "folder\tC:\\ProgramData\\conduit\tremoved",
+        "folder\tC:\\ProgramData\\bearshare\\mediabar\tremoved",
+        "folder\tC:\\ProgramData\\zango\tcould not be removed",
+        # expected divergence (Wine): *ei takes the folders whose Wine short name ends in EI
+    ] + [f"folder\t{p}\tremoved" for p in links["wine_ei"]])
+    assert Machine(Path(links["root"])).exists(HELD)
+
+
+# --- the assembler's kinds of entry ---------------------------------------------------------
+
+def test_every_entry_has_one_kind_and_the_section_picks_them_all():
+    from duvscript.model import ENTRY_KINDS, entry_kind
+    kinds = {e.name: entry_kind(e) for e in ENTRIES}
+    assert {k for k in kinds.values()} == set(ENTRY_KINDS)
+    assert kinds["babsol~1"] == "short" and kinds["Idle~Crawler"] == "listed"
+    assert kinds["~BabylonToolbar"] == "listed" and kinds[".\\Yahoo!\\Companion"] == "path"
+    text = (ROOT / "script" / "sections" / "12-folder-removal.cmd").read_text(encoding="utf-8")
+    for k in ENTRY_KINDS:
+        assert f"folders[{k}]" in text
+
+
+@pytest.mark.parametrize("entry, fault", [
+    ("a?b", "cannot be packed"), ("a:b", "cannot be packed"), ("a*", "cannot be packed"),
+    ("x" * 260, "cannot be packed"),
+])
+def test_a_name_no_marker_can_hold_is_refused(tmp_path, entry, fault):
+    from duvscript.lint import lint
+    root = tmp_path / "script"
+    (root / "sections").mkdir(parents=True)
+    (root / "catalogues").mkdir()
+    (root / "sections" / "01.cmd").write_text(
+        '@@pack f[listed] "N.{BARE}": md {ITEMS}\n@@each f[short]: rd {NAME}\n'
+        '@@each f[path]: rd {NAME}\n@@each f[gbk]: rd {NAME}\nexit\n', encoding="utf-8")
+    (root / "catalogues" / "f.txt").write_text(f"## s\napn\n{entry}\n", encoding="utf-8")
+    assert any(fault in str(f) and "f.txt:3" in str(f) for f in lint(root))
+
+
+def test_a_kind_left_out_is_refused(tmp_path):
+    from duvscript.lint import lint
+    root = tmp_path / "script"
+    (root / "sections").mkdir(parents=True)
+    (root / "catalogues").mkdir()
+    (root / "sections" / "01.cmd").write_text('@@pack f[listed] "N.{BARE}": md {ITEMS}\nexit\n', encoding="utf-8")
+    (root / "catalogues" / "f.txt").write_text("## s\napn\nbrowse~2\n", encoding="utf-8")
+    assert any("[short], which no line of this section picks" in str(f) for f in lint(root))

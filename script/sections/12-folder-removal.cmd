@@ -41,6 +41,22 @@ if "%_CodePage%"=="0" set _CodePage=
 echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
+@@# The catalogue as folders: one empty folder N.NAME in C:\DUV\Names per
+@@# name, made here once (C:\DUV is the run's own, no user writes there), so
+@@# that the routine asks the file system whether a name it found in a root is
+@@# in the catalogue, letter case ignored as Windows ignores it, instead of
+@@# trying every name in every root. The N. keeps a lookup to long names: a
+@@# marker also answers to its generated short name, and no generated short
+@@# name begins with N. followed by more than three characters. Made while
+@@# the console is at 1252, the code page the names are stored in.
+@@# A DIRCMD of the environment would change what dir lists.
+set DIRCMD=
+md C:\DUV\Names 2>nul
+@@pack folders[listed] "C:\DUV\Names\N.{BARE}": md {ITEMS} 2>nul
+@@# The name stored in code page 936 too, read in that code page: where a
+@@# listing can show it (an interpreter that writes the listing in 936), the
+@@# lookup finds it as any other.
+@@pack folders[gbk] "C:\DUV\Names\N.{BARE}": md {ITEMS} 2>nul
 set x=0
 cd "C:\Program Files" && if exist "C:\Program Files\" (
 Echo Removing file system elements, pass 1
@@ -48,13 +64,44 @@ goto remove
 )
 Echo Removing file system elements, pass 1
 goto whereNext
+@@# The routine. Every folder it removes, or finds still there after trying,
+@@# gets its line in the removal record; the full path comes from a for
+@@# variable, so a name is read once and never parsed again.
+@@#
+@@# First the five name patterns, as for /D lists them.
 :remove
-for /D %%f in (*ei) do rmdir "%%f" /s /q 2>nul
-for /D %%f in (*Optimizer*) do rmdir "%%f" /s /q 2>nul
-for /D %%f in (*Max*Computer*) do rmdir "%%f" /s /q 2>nul
-for /D %%f in (*SuperClick*) do rmdir "%%f" /s /q 2>nul
-for /D %%f in (gmsd_us_*) do rmdir "%%f" /s /q 2>nul
-@@each folders: rd {NAME} /s /q 2>nul
+for /D %%f in (*ei) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+for /D %%f in (*Optimizer*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+for /D %%f in (*Max*Computer*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+for /D %%f in (*SuperClick*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+for /D %%f in (gmsd_us_*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+@@# Then the root's folders, listed once (hidden and system ones too: rd NAME
+@@# removes them as well), each looked up among the markers. eol=/ (no name
+@@# holds a /) keeps a name that begins with ; from being read as a comment.
+@@# A name the listing cannot write in the console's code page comes back
+@@# with ? for its letters; such a name is no catalogue name of code page
+@@# 1252, and the inner for /f, which cuts at ? and * (the - keeps a name of
+@@# ? alone from giving no token), keeps it from reaching if exist or rd as
+@@# a wildcard. Its root has a name of another code page: _Odd says so, and
+@@# only then is the 936 name below tried (two chcp starts a pass saved).
+set _Odd=
+dir /a:d /b >C:\DUV\Found.txt 2>nul
+for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ delims=?*" %%g in ("-%%f") do if "%%g"=="-%%f" (if exist "C:\DUV\Names\N.%%f\" if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)) else set _Odd=1
+@@# Names shaped like a generated short name name a folder by its short name
+@@# as well, which no listing of long names shows: each keeps a line of its own.
+@@each folders[short]: for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+@@# A path below the root is removed only when no folder on its way is a link
+@@# (attribute l): through a link it would be a folder somewhere else. The
+@@# first link on the way gets one line in the main log.
+@@each folders[path]: set _Way=& (for %%k in ({WAY}) do if not defined _Way for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" (set _Way=1& for %%p in ("{BARE}") do echo The folder "%%~fp" was left alone: "%%~fk" is a link.>>C:\DUV\DUV.txt))& if not defined _Way for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
+@@# The name stored in code page 936, read between the switches the build
+@@# writes around it: no listing in 1252 could show it. It is written out, not
+@@# taken through a for variable (it is the catalogue's, not a user's); the
+@@# record's path is the current folder's (.\- stands for any name in it).
+set _Way=
+if not defined _Odd goto whereNext
+@@each folders[gbk]: if exist "{BARE}\" for %%d in (.\-) do (rd "{BARE}" /s /q 2>nul& if exist "{BARE}\" (echo folder	%%~dpd{BARE}	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~dpd{BARE}	removed>>C:\DUV\Removed.txt)
+set _Odd=
 goto whereNext
 @@# One block per fixed root after the first; each ends in a goto, so a visit
 @@# runs exactly one block. In the profile passes x is 8 or more, no block
@@ -74,7 +121,7 @@ goto whereNext
 if %x% EQU 1 (
 cd /d C:\ProgramData && if exist "C:\ProgramData\" (
 set /A x+=1
-for /D %%f in ({*) do rmdir "%%f" /s /q
+for /D %%f in ({*) do (rmdir "%%f" /s /q& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 3
 goto remove
@@ -180,3 +227,12 @@ cd /d C:\users
 )
 set _Link=
 set _Path=
+@@# The markers and the last listing go with the routine: each marker by its
+@@# name (an rd /s would first list the folder and remove one entry after the
+@@# other through the shell's delete operation, many times slower), then the
+@@# folder, empty now; /s only for whatever else is left in it.
+@@pack folders[listed] "C:\DUV\Names\N.{BARE}": rd {ITEMS} 2>nul
+@@pack folders[gbk] "C:\DUV\Names\N.{BARE}": rd {ITEMS} 2>nul
+rd C:\DUV\Names 2>nul
+rd C:\DUV\Names /s /q 2>nul
+del C:\DUV\Found.txt 2>nul

@@ -30,6 +30,8 @@ EXTERNAL_TOOLS = frozenset("""
 # Within double quotes these stand for themselves.
 QUOTED_SAFE = set("&|<>^")
 
+# A line of the removal record: its fields are separated by tabs.
+_RECORD = re.compile(r">>\s*C:\\DUV\\Removed\.txt", re.I)
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
 _CALL = re.compile(r"\bcall\s+:([^\s&|()]+)", re.IGNORECASE)
@@ -258,7 +260,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
             data = ln.text.encode(ln.codepage, "replace")
         if len(data) > MAX_LINE:
             found.append(Finding(ln.path, ln.line, f"line of {len(data)} characters; cmd reads at most {MAX_LINE}"))
-        if "\t" in ln.text and not ln.text.startswith("ECHO #"):
+        if "\t" in ln.text and not ln.text.startswith("ECHO #") and not _RECORD.search(ln.text):
             found.append(Finding(ln.path, ln.line, "tab outside the banner"))
         if "1,2>nul" in ln.text.replace(" ", "").lower():
             found.append(Finding(ln.path, ln.line,

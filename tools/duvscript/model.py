@@ -33,6 +33,20 @@ Section directives (lines that begin with @@; they never reach the script):
   @@repeat CATALOGUE[/SEAM]: TEXT
                               TEXT once per entry, unchanged; it holds neither {NAME}
                               nor {BARE} (a closing parenthesis per nested test, say)
+  @@each CATALOGUE[/SEAM][KIND]: TEMPLATE
+                              the same for the entries of one kind only (see entry_kind:
+                              listed, short, path, gbk); a section that picks kinds of a
+                              catalogue must pick every kind its entries have. {WAY} is
+                              the folders on the way to a path entry, each in double
+                              quotes: "a" "a/b" for a/b/c, written with backslashes (a
+                              leading dot folder is kept in the paths, the dot alone is
+                              not a folder on the way)
+  @@pack CATALOGUE[/SEAM][KIND] ITEM: TEMPLATE
+                              as few lines as the line length allows: {ITEMS} is ITEM
+                              (with {NAME} or {BARE}) for entry after entry, joined by
+                              blanks (the entries of another code page on lines of their
+                              own, between switches). Every entry must be one that a folder can be named
+                              with, ITEM included (an item "N.{BARE}" makes the folder N.name)
 """
 from __future__ import annotations
 
@@ -252,7 +266,123 @@ def find_text(name: str) -> str:
     return ("/" if head else "") + core + ("/" if tail else "")
 
 
-_EACH = re.compile(r"^@@(?P<kind>each|repeat)\s+(?P<cat>[\w-]+)(?:/(?P<seam>[^:]+?))?:\s(?P<template>.*)$")
+# The kinds of catalogue entry, for a routine that lists a folder once and looks
+# up each name it finds: a name the listing can show as it is (listed); a name
+# shaped like a generated short name, which names a folder by its short name too
+# and so cannot be looked up among long names (short: babsol~1); a path below
+# the root (path); an entry stored in another code page, which a listing in
+# 1252 cannot show (gbk).
+ENTRY_KINDS = ("listed", "short", "path", "gbk")
+_SHORT_NAME = re.compile(r"[^.\\ ~]{1,6}~[0-9]{1,6}(\.[^.\\ ]{1,3})?")
+# What a folder name cannot hold, and the longest one.
+_NOT_IN_FOLDER_NAME = re.compile(r'[<>:"/\\|?*\x00-\x1f]')
+MAX_FOLDER_NAME = 255
+PACK_LINE = 8000
+
+
+def entry_kind(e: "Entry") -> str:
+    if e.codepage != SCRIPT_CODEPAGE:
+        return "gbk"
+    if "\\" in e.name:
+        return "path"
+    if _SHORT_NAME.fullmatch(e.name):
+        return "short"
+    return "listed"
+
+
+def way_text(name: str) -> str:
+    """The folders on the way to a path entry, each quoted, outermost first."""
+    parts = name.split("\\")
+    if len(parts) < 2:
+        raise ValueError(f"{name!r} is no path: it has no folder on its way")
+    way = ["\\".join(parts[:i]) for i in range(1, len(parts))]
+    return " ".join(f'"{w}"' for w in way if w != ".")
+
+
+def folder_name_fault(name: str) -> str | None:
+    """Why `name` cannot name one folder, or None."""
+    m = _NOT_IN_FOLDER_NAME.search(name)
+    if m:
+        return f"{m.group()!r} cannot stand in a folder name"
+    if name.rstrip(". ") == "":
+        return "a folder name needs more than dots and blanks"
+    if len(name) > MAX_FOLDER_NAME:
+        return f"longer than {MAX_FOLDER_NAME} characters"
+    return None
+
+
+_PACK = re.compile(r"^@@pack\s+(?P<cat>[\w-]+)(?:/(?P<seam>[^:\[]+?))?(?:\[(?P<pick>[a-z]+)\])?"
+                   r"\s+(?P<item>\S+):\s(?P<template>.*)$")
+
+
+_EACH = re.compile(r"^@@(?P<kind>each|repeat)\s+(?P<cat>[\w-]+)(?:/(?P<seam>[^:\[]+?))?"
+                   r"(?:\[(?P<pick>[a-z]+)\])?:\s(?P<template>.*)$")
+
+
+def _picked(src: Sources, rel: str, no: int, m) -> tuple:
+    """(catalogue, its entries that the directive names) for an @@each,
+    @@repeat or @@pack match."""
+    cat = src.catalogues.get(m.group("cat"))
+    if cat is None:
+        raise SourceError(rel, no, f"no catalogue named {m.group('cat')!r}")
+    entries = cat.entries
+    if m.group("seam") is not None:
+        seams = [s for s in cat.seams if s.title == m.group("seam")]
+        if not seams:
+            raise SourceError(rel, no, f"catalogue {cat.name!r} has no seam titled {m.group('seam')!r}")
+        entries = [e for s in seams for e in s.entries]
+    pick = m.group("pick")
+    if pick is not None:
+        if pick not in ENTRY_KINDS:
+            raise SourceError(rel, no, f"unknown kind of entry [{pick}]; one of {', '.join(ENTRY_KINDS)}")
+        entries = [e for e in entries if entry_kind(e) == pick]
+    return cat, entries
+
+
+def _packed(src: Sources, rel: str, no: int, section: str, m, values) -> list[Line]:
+    cat, entries = _picked(src, rel, no, m)
+    item, template = values(m.group("item")), values(m.group("template"))
+    if "{ITEMS}" not in template or not any(p in item for p in ("{NAME}", "{BARE}")):
+        raise SourceError(rel, no, "@@pack needs {ITEMS} in its template and {NAME} or {BARE} in its item")
+    by_codepage: dict = {}
+    for e in entries:
+        text = item.replace("{NAME}", e.written()).replace("{BARE}", e.name)
+        fault = folder_name_fault(e.name) or folder_name_fault(text.strip('"').rsplit("\\", 1)[-1])
+        if fault:
+            raise SourceError(e.path, e.line, f"{e.name!r} cannot be packed as a folder name: {fault}")
+        by_codepage.setdefault(e.codepage, []).append(text)
+    out: list[Line] = []
+    limit = PACK_LINE - len(template)
+    # The names of each code page on lines of their own; those of another code
+    # page than the script's between a switch of the console there and back.
+    for codepage, items in by_codepage.items():
+        groups, cur = [], []
+        for text in items:
+            if cur and len(" ".join(cur + [text]).encode(codepage)) > limit:
+                groups.append(cur)
+                cur = []
+            cur.append(text)
+        if cur:
+            groups.append(cur)
+        lines = [Line(template.replace("{ITEMS}", " ".join(g)), codepage, rel, no, section) for g in groups]
+        if codepage != SCRIPT_CODEPAGE:
+            switch = lambda cp: Line(CODEPAGE_SWITCH.format(codepage=WINDOWS_CODEPAGES[cp]), SCRIPT_CODEPAGE,
+                                     rel, no, section)
+            lines = [switch(codepage)] + lines + [switch(SCRIPT_CODEPAGE)]
+        out += lines
+    return out
+
+
+def _check_kinds(src: Sources, rel: str, picks: dict) -> None:
+    """A section that picks entries of a catalogue by kind picks every kind
+    that catalogue has: an entry of a kind left out would reach no line."""
+    for (cat_name, seam), (no, kinds) in picks.items():
+        cat = src.catalogues[cat_name]
+        entries = [e for s in cat.seams if seam is None or s.title == seam for e in s.entries]
+        for e in entries:
+            if entry_kind(e) not in kinds:
+                raise SourceError(rel, no, f"{e.name!r} ({e.path}:{e.line}) is of kind [{entry_kind(e)}], "
+                                           f"which no line of this section picks")
 
 
 def expand(src: Sources) -> list[Line]:
@@ -261,6 +391,7 @@ def expand(src: Sources) -> list[Line]:
     for path, lines in src.sections:
         rel = src.rel(path)
         section = path.stem
+        picks: dict = {}
         for no, raw in enumerate(lines, 1):
             def values(text: str) -> str:
                 def sub(m):
@@ -271,34 +402,41 @@ def expand(src: Sources) -> list[Line]:
 
             if raw.startswith("@@#"):
                 continue
+            if raw.startswith("@@pack"):
+                m = _PACK.match(raw)
+                if not m:
+                    raise SourceError(rel, no, "malformed directive; expected '@@pack CATALOGUE[/SEAM][KIND] ITEM: TEMPLATE'")
+                out += _packed(src, rel, no, section, m, values)
+                if m.group("pick"):
+                    picks.setdefault((m.group("cat"), m.group("seam")), (no, set()))[1].add(m.group("pick"))
+                continue
             if raw.startswith(("@@each", "@@repeat")):
                 m = _EACH.match(raw)
                 if not m:
                     raise SourceError(rel, no, "malformed directive; expected '@@each CATALOGUE[/SEAM]: TEMPLATE'"
                                                " or '@@repeat CATALOGUE[/SEAM]: TEXT'")
-                cat = src.catalogues.get(m.group("cat"))
-                if cat is None:
-                    raise SourceError(rel, no, f"no catalogue named {m.group('cat')!r}")
-                entries = cat.entries
-                if m.group("seam") is not None:
-                    seams = [s for s in cat.seams if s.title == m.group("seam")]
-                    if not seams:
-                        raise SourceError(rel, no, f"catalogue {cat.name!r} has no seam titled {m.group('seam')!r}")
-                    entries = [e for s in seams for e in s.entries]
+                cat, entries = _picked(src, rel, no, m)
+                if m.group("pick"):
+                    picks.setdefault((m.group("cat"), m.group("seam")), (no, set()))[1].add(m.group("pick"))
                 template = values(m.group("template"))
-                placeholder = any(p in template for p in ("{NAME}", "{BARE}", "{FIND}"))
+                placeholder = any(p in template for p in ("{NAME}", "{BARE}", "{FIND}", "{WAY}"))
                 if m.group("kind") == "repeat":
                     if placeholder:
                         raise SourceError(rel, no, "@@repeat writes its text unchanged; use @@each for {NAME} or {BARE}")
                     out.extend(Line(template, SCRIPT_CODEPAGE, rel, no, section) for _ in entries)
                     continue
                 if not placeholder:
-                    raise SourceError(rel, no, "template holds none of {NAME}, {BARE}, {FIND}")
+                    raise SourceError(rel, no, "template holds none of {NAME}, {BARE}, {FIND}, {WAY}")
                 for e in entries:
                     text = template.replace("{NAME}", e.written()).replace("{BARE}", e.name)
                     if "{FIND}" in text:
                         try:
                             text = text.replace("{FIND}", find_text(e.name))
+                        except ValueError as err:
+                            raise SourceError(e.path, e.line, str(err)) from None
+                    if "{WAY}" in text:
+                        try:
+                            text = text.replace("{WAY}", way_text(e.name))
                         except ValueError as err:
                             raise SourceError(e.path, e.line, str(err)) from None
                     if e.codepage != SCRIPT_CODEPAGE:
@@ -312,4 +450,5 @@ def expand(src: Sources) -> list[Line]:
             if raw.startswith("@@") and not _VALUE.match(raw):
                 raise SourceError(rel, no, f"unknown directive {raw.split()[0]!r}")
             out.append(Line(values(raw), SCRIPT_CODEPAGE, rel, no, section))
+        _check_kinds(src, rel, picks)
     return out
