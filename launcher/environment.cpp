@@ -137,15 +137,19 @@ void set_processor(Variables& vars) {
     IsWow64Process(GetCurrentProcess(), &wow64);
 #ifdef _WIN64
     // DUV.exe is a 32-bit program; a 64-bit build of the launcher runs only on
-    // the simulated machines that have no 32-bit programs, which give it the
-    // 32-bit view they imitate in these two variables. Only the two values a
-    // 32-bit program can see are taken.
-    wchar_t seen[16];
-    DWORD n = GetEnvironmentVariableW(L"PROCESSOR_ARCHITECTURE", seen, 16);
-    if (n > 0 && n < 16 && std::wstring(seen) == L"x86") {
+    // the simulated machines that have no 32-bit programs. Such a machine
+    // keeps the 32-bit view it imitates in its registry environment; only the
+    // two values a 32-bit program can see there are taken.
+    auto imitated = [](const wchar_t* name, const wchar_t* allowed) {
+        wchar_t value[16];
+        DWORD size = sizeof value;
+        return RegGetValueW(HKEY_CURRENT_USER, L"Environment", name, RRF_RT_REG_SZ, nullptr, value, &size) ==
+                       ERROR_SUCCESS &&
+               std::wstring(value) == allowed;
+    };
+    if (imitated(L"PROCESSOR_ARCHITECTURE", L"x86")) {
         vars.set(L"PROCESSOR_ARCHITECTURE", L"x86");
-        n = GetEnvironmentVariableW(L"PROCESSOR_ARCHITEW6432", seen, 16);
-        vars.set(L"PROCESSOR_ARCHITEW6432", n > 0 && n < 16 && std::wstring(seen) == L"AMD64" ? L"AMD64" : L"");
+        vars.set(L"PROCESSOR_ARCHITEW6432", imitated(L"PROCESSOR_ARCHITEW6432", L"AMD64") ? L"AMD64" : L"");
         return;
     }
 #endif
