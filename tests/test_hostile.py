@@ -144,6 +144,38 @@ def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 
 
+# --- an earlier run's working folder ----------------------------------------------------
+
+# What an earlier run left in the C:\DUV the launcher made and kept for the
+# script (the bench cannot show the launcher keeping it: every folder reads as
+# a user's there, see test_launcher): written at the script's very start.
+EARLIER = {"C:\\DUV\\DUV.txt": "earlier log", "C:\\DUV\\RevertChrome.bat": "earlier undo tool",
+           "C:\\DUV\\Earlier\\Cleaned.txt": "earlier deletion log"}
+
+
+def with_an_earlier_run(text):
+    made = b"md C:\\DUV\\Earlier\r\n" + b"".join(f"echo {v}>{win}\r\n".encode() for win, v in EARLIER.items())
+    return text.replace(b"@echo off\r\n", b"@echo off\r\n" + made, 1)
+
+
+# (where the run ends, whether the earlier run's files are still there)
+@pytest.mark.parametrize("ended_at, kept", [
+    ("timeout", True),           # closed during the countdown: nothing lost
+    (None, False),               # after it the script empties the folder for its own logs
+])
+def test_an_earlier_runs_logs_stay_until_the_countdown_has_run_out(ended_at, kept):
+    m = new_machine("earlier-logs", Kind())
+    m.put("C:\\canary.txt", CANARY)
+    r = run(m, "/s", edit=with_an_earlier_run, settings={"hold": ended_at} if ended_at else None,
+            during=end_the_interpreter_at(ended_at) if ended_at else None)
+    if kept:
+        assert {win: m.read(win).strip() if m.exists(win) else None for win in EARLIER} == EARLIER
+    else:
+        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "info.txt"]
+        assert r.log()[0] == "Virelane Removal Tool Log" and r.log()[-2:] == ["--End of File--", ""]
+    assert m.path("C:\\canary.txt").read_bytes() == CANARY
+
+
 # --- no working folder -------------------------------------------------------------------
 
 def test_a_file_in_place_of_the_working_folder_stops_the_run_unchanged():
