@@ -22,6 +22,7 @@ const char kLockKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\
 HANDLE g_shell_token = nullptr;
 bool g_had_shell = false;
 std::wstring g_profile;
+std::string g_moved_to;
 int g_exit_code = 0;
 
 // Once the script has ended (or stopped early): the shell comes back as the
@@ -105,6 +106,9 @@ void run_script(const char* argument) {
     std::wstring keep;
     for (DWORD id : processes_that_started_this_one()) keep += (keep.empty() ? L"" : L" ") + std::to_wstring(id);
     told[L"_DuvKeep"] = keep;
+    // Where a C:\DUV someone else made went (C:\DUV.<n>): the script says so
+    // once its banner is up.
+    if (!g_moved_to.empty()) told[L"_DuvAside"] = widen(g_moved_to);
     const std::wstring environment = environment_block(g_profile, told);
     if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment)) {
         say("DUV could not start the command interpreter " + cmd + ".");
@@ -145,7 +149,7 @@ int main(int argc, char* argv[]) {
                      "Sign out and sign in again (or restart Windows), then run DUV again."},
                     options.silent);
 
-    if (int stopped = prepare(options.silent)) return stopped;
+    if (int stopped = prepare(options.silent, g_moved_to)) return stopped;
 
     const std::string shell = windows_folder() + "\\explorer.exe";
     g_had_shell = shell_process(shell) != 0;

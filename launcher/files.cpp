@@ -160,7 +160,7 @@ bool only_administrators_can_change(const std::string& path) {
 }
 
 // Everything in the way is examined before anything is changed.
-int prepare(bool silent) {
+int prepare(bool silent, std::string& moved_to) {
     const std::string kScriptRole = "DUV's script file";
     const std::string kFolderRole = "DUV's working folder";
     // Left by an earlier run, a plain file C:\DUV.dat or C:\DUV.bat is ours to
@@ -196,6 +196,7 @@ int prepare(bool silent) {
                          "Close what uses it, or move or rename C:\\DUV, then run DUV again."},
                         silent);
         say("The folder C:\\DUV was not made by DUV; it was moved to " + aside + " with everything in it.");
+        moved_to = aside;
         work = Entry::none;
     }
     if (work == Entry::none && !CreateDirectoryA(kWorkFolder, &sd.sa))

@@ -90,8 +90,9 @@ bool only_administrators_can_change(const std::string& path);
 
 // Makes the working folder (or keeps the one an earlier run made) and writes
 // the script file. Returns 0 when C:\DUV.bat is ready to run, or the exit
-// code of the stop.
-int prepare(bool silent);
+// code of the stop. MOVED_TO gets the name a C:\DUV the launcher did not make
+// was moved to ("" when there was none).
+int prepare(bool silent, std::string& moved_to);
 
 // --- environment.cpp ---------------------------------------------------------------------
 

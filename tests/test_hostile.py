@@ -13,7 +13,7 @@ import time
 import pytest
 
 from duvscript.lint import EXTERNAL_TOOLS
-from machines import FRAME, SHELL, SYSTEM32, new_machine, root_entries, run
+from machines import FRAME, SHELL, SYSTEM32, TASKMGR_KEY, new_machine, root_entries, run
 from simbench.machine import Kind
 from simbench.seeding import set_environment
 from simbench.seeds import CANARY, demo
@@ -142,6 +142,29 @@ def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
     assert m.exists("C:\\DUV\\DUV.txt") == recovers           # the log so far stays
     assert root_entries(r.diff) == ["C:\\DUV"]                 # made by the launcher
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
+
+
+def test_the_undo_file_stays_while_the_lock_is_in_force():
+    """The run is ended at the restore point when the registry tool can no
+    longer be started: the launcher cannot lift the lock, and keeps the undo
+    file, the sign that the run did not finish."""
+    tools = [f"C:\\windows\\{folder}\\reg.exe" for folder in ("system32", "syswow64")]
+
+    def during(m, seen):
+        m.wait_for(lambda: "powershell" in m.journal_tools()[1:], 300, "the run to reach powershell")
+        for win in tools:
+            if m.exists(win):
+                m.path(win).rename(m.path(win + ".away"))
+        m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "cmd.exe", timeout=60)
+
+    m = new_machine("lock-stays", Kind())
+    r = run(m, "/s", launcher=True, sections=None, settings={"hold": "powershell"}, during=during)
+    for win in tools:
+        if m.exists(win + ".away"):
+            m.path(win + ".away").rename(m.path(win))
+    assert m.reg_query(TASKMGR_KEY, "DisableTaskMgr") == "0x1"
+    assert m.exists("C:\\DUV\\EnableTaskManager.bat")
+    assert r.programs("explorer")[-1] == SHELL                  # the desktop came back all the same
 
 
 # --- an earlier run's working folder ----------------------------------------------------

@@ -234,7 +234,7 @@ def test_a_working_folder_the_launcher_did_not_make_is_moved_aside_whole(taken, 
     m.put("C:\\DUV.dat", b"an earlier run's")
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
-    assert MOVED.format(aside) in lines(r.stdout)
+    assert MOVED.format(aside) in lines(r.stdout) and environment(m).get("_DUVASIDE") == aside
     assert {win: m.path(win.replace("C:\\DUV\\", aside + "\\")).read_bytes() for win in before} == before
     assert list(m.path("C:\\DUV").iterdir()) == []
     for win in taken:                                        # passed over, unchanged
@@ -354,9 +354,9 @@ ROAMING, LOCAL, TEMP = (PROFILE + "\\AppData\\Roaming", PROFILE + "\\AppData\\Lo
                         "HIGHESTNUMANODENUMBER")}),
     # the script's own state, and what only the launcher tells it
     ({"silent": "1", "pid": "4", "x": PLANTED, "_Step": PLANTED, "_DuvSafeMode": "1", "_DuvHob": "trusted",
-      "_DuvShell": "script"},
+      "_DuvShell": "script", "_DuvAside": PLANTED},
      {"SILENT": None, "PID": None, "X": None, "_STEP": None, "_DUVSAFEMODE": None, "_DUVHOB": None,
-      "_DUVSHELL": "launcher"}),
+      "_DUVSHELL": "launcher", "_DUVASIDE": None}),
     # text that once made the run believe it was in Safe Mode: not Safe Mode
     ({"SAFEBOOT_OPTION": "Minimal", "MINE": "safeboot"},
      {"_DUVSAFEMODE": None, "SAFEBOOT_OPTION": None, "MINE": None}),
@@ -463,6 +463,27 @@ def test_the_script_is_told_the_processes_that_started_the_run(machine):
     # nothing else of the machine: not the script's interpreter, not the shell
     others = {p for name, ids in listed.items() if name not in ("duv.exe", "starter.exe") for p in ids}
     assert others & set(keep) == set()
+
+
+# (the processes as a snapshot shows them, ID:PARENT:STARTED, for the
+# launcher 100; the ids it tells the script never to end)
+@pytest.mark.parametrize("table, keep", [
+    (["100:50:30", "50:20:20", "20:4:10", "4:0:1"], "100 50 20 4"),
+    (["100:50:30", "50:20:30"], "100 50"),                   # started in the same tick
+    (["100:50:30", "50:20:40"], "100"),                      # 50 ended; its id went to a later process
+    (["100:50:30", "50:20:20", "20:4:25"], "100 50"),        # the same further up
+    (["100:50:30"], "100"),                                  # the parent has ended
+    (["100:0:30"], "100"),
+    (["100:50:30", "50:20:0"], "100"),                       # its start cannot be read: not trusted
+    (["100:50:0", "50:20:20"], "100"),
+    (["100:50:30", "50:100:30"], "100 50"),                  # a loop ends where it began
+])
+def test_which_processes_started_the_run(machine, table, keep):
+    check = "C:\\SimBench\\parent_chain.exe"
+    if not machine.exists(check):
+        machine.put(check, built(bench().build / "bench" / "checks" / "parent_chain.exe").read_bytes())
+    r = machine.run(check, "100", *table, timeout=60)
+    assert (r.returncode, r.stdout.strip()) == (0, keep)
 
 
 # The companion tool's verdict. Wine keeps no security descriptor: measured, every

@@ -28,6 +28,9 @@ exit
 @@# can change it, nothing in it can be a link a user made.
 del /f /q /a C:\DUV\* 2>nul
 for /d %%d in (C:\DUV\*) do rd /s /q "%%d" 2>nul
+@@# A C:\DUV the launcher did not make (it may hold the user's files) was
+@@# moved aside whole; _DuvAside, the launcher's, names where (C:\DUV.<n>).
+if defined _DuvAside echo The folder C:\DUV was not made by DUV; it was moved to %_DuvAside% with everything in it.
 cd /d C:\DUV
 @@# The undo file of the Task Manager lock. It is written before the shell is
 @@# stopped, and the end of the run deletes it only after it has lifted the
