@@ -1,5 +1,6 @@
 """The launcher under Wine, observed with a probe script in place of the real one."""
 import contextlib
+import shutil
 import subprocess
 import time
 
@@ -321,7 +322,12 @@ PROFILE = "C:\\users\\root"
 
 def launch_in(m, changes, *args):
     """Start the probe launcher through the starter, with the user's environment
-    changed by CHANGES (a variable the user set for their own programs)."""
+    changed by CHANGES (a variable the user set for their own programs). The
+    working folders of earlier launches are cleared first (on the bench each
+    launch moves the one before aside)."""
+    for p in m.path("C:\\").iterdir():
+        if p.is_dir() and not p.is_symlink() and (p.name.lower() == "duv" or p.name.lower().startswith("duv.")):
+            shutil.rmtree(p)
     if not m.exists(STARTER):
         bits = 32 if m.template["wow64"] or m.template["arch"] == "win32" else 64
         m.put(STARTER, bench().standins[bits].joinpath("starter.exe").read_bytes())
