@@ -74,12 +74,13 @@ std::vector<std::string> in_the_way(const std::string& path, Entry e, const std:
 // by a link too, is passed over) and moves a link as a link. Returns the new
 // name, or "" when the folder could not be moved (ERROR then says why).
 std::string move_aside(DWORD& error) {
-    for (unsigned n = 1;; ++n) {
+    for (unsigned n = 1; n <= 100000; ++n) {
         const std::string aside = std::string(kWorkFolder) + "." + std::to_string(n);
         if (MoveFileExA(kWorkFolder, aside.c_str(), 0)) return aside;
         error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return "";
     }
+    return "";
 }
 
 // Writes the script text to a new C:\DUV.dat and renames it C:\DUV.bat.

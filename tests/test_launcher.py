@@ -278,6 +278,24 @@ def test_a_working_folder_that_cannot_be_moved_aside_stops_the_run():
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
 
 
+def test_a_profile_windows_cannot_give_stops_the_run():
+    """Without the account's profile record the run stops before any change:
+    the user's own profile variables are never taken in its place."""
+    m = new_machine("no-profile")
+    m.mkdir("C:\\probe")
+    reg, key = "C:\\windows\\system32\\reg.exe", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"
+    m.run(reg, "delete", key + "\\S-1-5-21-0-0-0-1000", "/f", timeout=60)
+    m.run(reg, "delete", key, "/v", "ProfilesDirectory", "/f", timeout=60)
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    assert out[out.index(STOPPED) + 1:] == [
+        "Windows could not tell DUV the profile folder of this account.",
+        "Sign out and sign in again (or restart Windows), then run DUV again."]
+    assert runs(m) == [] and not m.exists("C:\\DUV")
+    assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
 # Links a user made where the launcher writes: never written, emptied or
 # removed through. (Wine shows a link to a folder as a reparse point.)
 @needs_links
