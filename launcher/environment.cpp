@@ -5,6 +5,7 @@
 // HKCU\Environment, volatile values, whatever the starting program set)
 // reaches the script: the user cannot add a name (a profiler for the .NET
 // runtime, a module path of PowerShell) nor change one.
+
 // launcher.h first: it sets the Windows version the headers describe.
 #include "launcher.h"
 

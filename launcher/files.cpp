@@ -2,6 +2,7 @@
 // that lets only administrators and the system change them, never opened
 // through a link. Anything in their way that cannot safely be cleared stops
 // the run before anything changes.
+
 // launcher.h first: it sets the Windows version the headers describe.
 #include "launcher.h"
 

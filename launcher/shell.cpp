@@ -1,6 +1,7 @@
 // The user's shell, which the script ends and the launcher starts again as
 // the user it belonged to; and the processes that started the run, which the
 // script must never end.
+
 // launcher.h first: it sets the Windows version the headers describe.
 #include "launcher.h"
 

@@ -1,6 +1,7 @@
 // How DUV starts: which libraries it may load, its name check and options,
 // the system's folders, how it starts a program, and what it says when it
 // stops before changing anything.
+
 // launcher.h first: it sets the Windows version the headers describe.
 #include "launcher.h"
 
