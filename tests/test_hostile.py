@@ -13,7 +13,7 @@ import time
 import pytest
 
 from duvscript.lint import EXTERNAL_TOOLS
-from machines import FRAME, SHELL, SYSTEM32, new_machine, root_entries, run
+from machines import FRAME, SHELL, SYSTEM32, TASKMGR_KEY, new_machine, root_entries, run
 from simbench.machine import Kind
 from simbench.seeding import set_environment
 from simbench.seeds import CANARY, demo
@@ -141,6 +141,61 @@ def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
     assert not m.exists("C:\\DUV\\EnableTaskManager.bat")
     assert m.exists("C:\\DUV\\DUV.txt") == recovers           # the log so far stays
     assert root_entries(r.diff) == ["C:\\DUV"]                 # made by the launcher
+    assert m.path("C:\\canary.txt").read_bytes() == CANARY
+
+
+def test_the_undo_file_stays_while_the_lock_is_in_force():
+    """The run is ended at the restore point when the registry tool can no
+    longer be started: the launcher cannot lift the lock, and keeps the undo
+    file, the sign that the run did not finish."""
+    tools = [f"C:\\windows\\{folder}\\reg.exe" for folder in ("system32", "syswow64")]
+
+    def during(m, seen):
+        m.wait_for(lambda: "powershell" in m.journal_tools()[1:], 300, "the run to reach powershell")
+        for win in tools:
+            if m.exists(win):
+                m.path(win).rename(m.path(win + ".away"))
+        m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "cmd.exe", timeout=60)
+
+    m = new_machine("lock-stays", Kind())
+    r = run(m, "/s", launcher=True, sections=None, settings={"hold": "powershell"}, during=during)
+    for win in tools:
+        if m.exists(win + ".away"):
+            m.path(win + ".away").rename(m.path(win))
+    assert m.reg_query(TASKMGR_KEY, "DisableTaskMgr") == "0x1"
+    assert m.exists("C:\\DUV\\EnableTaskManager.bat")
+    assert r.programs("explorer")[-1] == SHELL                  # the desktop came back all the same
+
+
+# --- an earlier run's working folder ----------------------------------------------------
+
+# What an earlier run left in the C:\DUV the launcher made and kept for the
+# script (the bench cannot show the launcher keeping it: every folder reads as
+# a user's there, see test_launcher): written at the script's very start.
+EARLIER = {"C:\\DUV\\DUV.txt": "earlier log", "C:\\DUV\\RevertChrome.bat": "earlier undo tool",
+           "C:\\DUV\\Earlier\\Cleaned.txt": "earlier deletion log"}
+
+
+def with_an_earlier_run(text):
+    made = b"md C:\\DUV\\Earlier\r\n" + b"".join(f"echo {v}>{win}\r\n".encode() for win, v in EARLIER.items())
+    return text.replace(b"@echo off\r\n", b"@echo off\r\n" + made, 1)
+
+
+# (where the run ends, whether the earlier run's files are still there)
+@pytest.mark.parametrize("ended_at, kept", [
+    ("timeout", True),           # closed during the countdown: nothing lost
+    (None, False),               # after it the script empties the folder for its own logs
+])
+def test_an_earlier_runs_logs_stay_until_the_countdown_has_run_out(ended_at, kept):
+    m = new_machine("earlier-logs", Kind())
+    m.put("C:\\canary.txt", CANARY)
+    r = run(m, "/s", edit=with_an_earlier_run, settings={"hold": ended_at} if ended_at else None,
+            during=end_the_interpreter_at(ended_at) if ended_at else None)
+    if kept:
+        assert {win: m.read(win).strip() if m.exists(win) else None for win in EARLIER} == EARLIER
+    else:
+        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "info.txt"]
+        assert r.log()[0] == "Virelane Removal Tool Log" and r.log()[-2:] == ["--End of File--", ""]
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 
 

@@ -39,12 +39,16 @@ def test_console_program_for_i386(pe):
     assert pe.FILE_HEADER.TimeDateStamp == 0                     # pinned for reproducible builds
 
 
-def test_imports_only_system_libraries(pe):
-    """Besides kernel32 and the C runtime: security descriptors and tokens
-    (advapi32), the shell's window and Safe Mode (user32), the account's
-    profile (userenv). Nothing else, nothing of its own."""
+def test_imports_only_libraries_windows_always_takes_from_its_system_folder(pe):
+    """Windows looks for any other library first in the folder the program
+    runs from (the user's Downloads): only its known libraries of every
+    version from Vista on are imported. Besides kernel32 and the C runtime:
+    security descriptors, tokens and the registry (advapi32), the shell's
+    window and Safe Mode (user32); nothing delay-loaded. (userenv is loaded
+    at run time from the system folder by its full path.)"""
     dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
-    assert dlls == ["advapi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll", "userenv.dll"]
+    assert dlls == ["advapi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"]
+    assert not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT")
 
 
 def test_no_manifest(pe):

@@ -1,5 +1,6 @@
 """The launcher under Wine, observed with a probe script in place of the real one."""
 import contextlib
+import shutil
 import subprocess
 import time
 
@@ -199,20 +200,68 @@ def test_something_in_the_way_stops_the_run_before_any_change(prepare, where, sa
     assert [x for x in changed.added + changed.removed + changed.changed if x.lower().startswith("c:\\duv")] == []
 
 
-def test_an_earlier_working_folder_is_emptied_and_made_anew():
+MOVED = "The folder C:\\DUV was not made by DUV; it was moved to {} with everything in it."
+
+
+def taken_by_a_folder(m, win):
+    m.put(f"{win}\\letter.txt", CANARY)
+
+
+def taken_by_a_link(m, win):
+    m.put("C:\\Target\\letter.txt", CANARY)
+    make_link(m, win, "C:\\Target")
+
+
+# A C:\DUV the launcher did not make (on the bench every folder reads as the
+# user's: see the companion tool's verdict below) may hold the user's files:
+# it is moved whole to the first free C:\DUV.<n>, never emptied; a taken name
+# (a folder, a link) is passed over and left as it was.
+@pytest.mark.parametrize("taken, aside", [
+    ({}, "C:\\DUV.1"),
+    ({"C:\\DUV.1": taken_by_a_folder}, "C:\\DUV.2"),
+    pytest.param({"C:\\DUV.1": taken_by_a_folder, "C:\\DUV.2": taken_by_a_link}, "C:\\DUV.3",
+                 marks=needs_links),
+])
+def test_a_working_folder_the_launcher_did_not_make_is_moved_aside_whole(taken, aside):
     m = new_machine("earlier-folder")
     m.mkdir("C:\\probe")
-    m.put("C:\\DUV\\RevertChrome.bat", b"written by anyone")
-    m.put("C:\\DUV\\deep\\er\\file.txt")
-    m.put("C:\\DUV\\old.txt").chmod(0o444)          # read-only for Windows
+    before = {"C:\\DUV\\RevertChrome.bat": b"written by anyone", "C:\\DUV\\deep\\er\\file.txt": CANARY,
+              "C:\\DUV\\old.txt": CANARY}
+    for win, data in before.items():
+        m.put(win, data)
+    m.path("C:\\DUV\\old.txt").chmod(0o444)          # read-only for Windows
+    for win, prepare in taken.items():
+        prepare(m, win)
     m.put("C:\\DUV.dat", b"an earlier run's")
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert MOVED.format(aside) in lines(r.stdout) and environment(m).get("_DUVASIDE") == aside
+    assert {win: m.path(win.replace("C:\\DUV\\", aside + "\\")).read_bytes() for win in before} == before
     assert list(m.path("C:\\DUV").iterdir()) == []
+    for win in taken:                                        # passed over, unchanged
+        assert [p.name for p in m.path(win).iterdir()] == ["letter.txt"]
+        assert m.path(win + "\\letter.txt").read_bytes() == CANARY
+    assert not m.exists(f"C:\\DUV.{int(aside[7:]) + 1}")
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
 
 
-def test_a_working_folder_that_cannot_be_emptied_stops_the_run():
+@pytest.mark.xfail(strict=True, reason="Wine keeps no security descriptor: the C:\\DUV the launcher made "
+                   "reads back as the user's, so the next run moves it aside too")
+def test_the_working_folder_an_earlier_run_made_is_kept_for_the_script():
+    """Its logs and undo tools stay until the script empties it after the
+    countdown (a run closed before then leaves them)."""
+    m = new_machine("kept-folder")
+    m.mkdir("C:\\probe")
+    launch(m, "DUV.exe", "DUV.exe", "/s")
+    m.put("C:\\DUV\\RevertChrome.bat", CANARY)          # as the earlier run's script left it
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert m.path("C:\\DUV\\RevertChrome.bat").read_bytes() == CANARY
+    assert not m.exists("C:\\DUV.1")
+
+
+@pytest.mark.xfail(strict=True, reason="Wine renames a folder while a file in it is held open; Windows refuses")
+def test_a_working_folder_that_cannot_be_moved_aside_stops_the_run():
     m = new_machine("held-folder")
     m.mkdir("C:\\probe")
     held = "C:\\DUV\\held.txt"
@@ -222,10 +271,28 @@ def test_a_working_folder_that_cannot_be_emptied_stops_the_run():
     m.stop()
     assert r.returncode == 2
     out = lines(r.stdout)
-    assert out[out.index(STOPPED) + 1:] == [
-        f"The folder C:\\DUV left by an earlier run could not be emptied: {held} is in use or protected.",
-        "Close what uses it, or delete C:\\DUV as an administrator, then run DUV again."]
+    assert out[out.index(STOPPED) + 1][:92] == (
+        "A folder C:\\DUV that DUV did not make is in the way of its working folder, and it could not")
+    assert out[-1] == "Close what uses it, or move or rename C:\\DUV, then run DUV again."
     assert runs(m) == [] and m.path(held).read_bytes() == CANARY
+    assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
+def test_a_profile_windows_cannot_give_stops_the_run():
+    """Without the account's profile record the run stops before any change:
+    the user's own profile variables are never taken in its place."""
+    m = new_machine("no-profile")
+    m.mkdir("C:\\probe")
+    reg, key = "C:\\windows\\system32\\reg.exe", "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"
+    m.run(reg, "delete", key + "\\S-1-5-21-0-0-0-1000", "/f", timeout=60)
+    m.run(reg, "delete", key, "/v", "ProfilesDirectory", "/f", timeout=60)
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 2
+    out = lines(r.stdout)
+    assert out[out.index(STOPPED) + 1:] == [
+        "Windows could not tell DUV the profile folder of this account.",
+        "Sign out and sign in again (or restart Windows), then run DUV again."]
+    assert runs(m) == [] and not m.exists("C:\\DUV")
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
 
 
@@ -250,29 +317,18 @@ def test_a_link_in_the_way_stops_the_run(where):
     assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
 
 
-def link_inside_the_working_folder():
+@needs_links
+def test_a_link_inside_a_working_folder_the_launcher_did_not_make_moves_with_it():
     m = new_machine("link-inside")
     m.mkdir("C:\\probe")
     m.put("C:\\Target\\letter.txt", CANARY)
     m.put("C:\\DUV\\old.txt")
     make_link(m, "C:\\DUV\\inside", "C:\\Target")
-    return m, launch(m, "DUV.exe", "DUV.exe", "/s")
-
-
-@needs_links
-def test_a_link_inside_the_working_folder_is_never_entered():
-    m, _ = link_inside_the_working_folder()
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    assert m.path("C:\\DUV.1\\inside").is_symlink() and list(m.path("C:\\DUV").iterdir()) == []
     assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
     assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
-
-
-@needs_links
-@pytest.mark.xfail(strict=True, reason="Wine removes no link to a folder: RemoveDirectory and DeleteFile "
-                   "both refuse it, where Windows' RemoveDirectory removes a junction itself")
-def test_a_link_inside_the_working_folder_is_removed_itself():
-    m, r = link_inside_the_working_folder()
-    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
-    assert list(m.path("C:\\DUV").iterdir()) == []
 
 
 # --- the environment the script gets --------------------------------------------------------
@@ -284,12 +340,18 @@ PROFILE = "C:\\users\\root"
 
 def launch_in(m, changes, *args):
     """Start the probe launcher through the starter, with the user's environment
-    changed by CHANGES (a variable the user set for their own programs)."""
+    changed by CHANGES (a variable the user set for their own programs). The
+    working folders of earlier launches are cleared first (on the bench each
+    launch moves the one before aside)."""
+    for p in m.path("C:\\").iterdir():
+        if p.is_dir() and not p.is_symlink() and (p.name.lower() == "duv" or p.name.lower().startswith("duv.")):
+            shutil.rmtree(p)
     if not m.exists(STARTER):
-        m.put(STARTER, bench().standins[32 if m.template["wow64"] else 64].joinpath("starter.exe").read_bytes())
+        bits = 32 if m.template["wow64"] or m.template["arch"] == "win32" else 64
+        m.put(STARTER, bench().standins[bits].joinpath("starter.exe").read_bytes())
     m.put("C:\\SimBench\\changes.txt", "".join(f"{k}={v}\r\n" for k, v in changes.items()).encode())
     m.path(PROBE_RUN).unlink(missing_ok=True)
-    m.install_launcher(built(bench().launcher(probe=True)), "C:\\Tools\\DUV.exe")
+    m.install_launcher(built(bench().launcher(probe=True, machine=m)), "C:\\Tools\\DUV.exe")
     return m.run(STARTER, "C:\\SimBench\\changes.txt", "C:\\Tools\\DUV.exe", *args, cwd="C:\\Tools", timeout=60)
 
 
@@ -316,11 +378,25 @@ ROAMING, LOCAL, TEMP = (PROFILE + "\\AppData\\Roaming", PROFILE + "\\AppData\\Lo
                         "HIGHESTNUMANODENUMBER")}),
     # the script's own state, and what only the launcher tells it
     ({"silent": "1", "pid": "4", "x": PLANTED, "_Step": PLANTED, "_DuvSafeMode": "1", "_DuvHob": "trusted",
-      "_DuvShell": "script"},
+      "_DuvShell": "script", "_DuvAside": PLANTED},
      {"SILENT": None, "PID": None, "X": None, "_STEP": None, "_DUVSAFEMODE": None, "_DUVHOB": None,
-      "_DUVSHELL": "launcher"}),
+      "_DUVSHELL": "launcher", "_DUVASIDE": None}),
     # text that once made the run believe it was in Safe Mode: not Safe Mode
-    ({"SAFEBOOT_OPTION": "Minimal", "MINE": "safeboot"}, {"_DUVSAFEMODE": None, "MINE": "safeboot"}),
+    ({"SAFEBOOT_OPTION": "Minimal", "MINE": "safeboot"},
+     {"_DUVSAFEMODE": None, "SAFEBOOT_OPTION": None, "MINE": None}),
+    # nothing the user adds reaches it: a profiler the .NET runtime would load
+    # into PowerShell, a module path that would shadow its commands, the
+    # user's own names and the values of the user's session
+    ({"COR_ENABLE_PROFILING": "1", "COR_PROFILER": "{0A0B0C0D-0000-0000-0000-000000000001}",
+      "COR_PROFILER_PATH": PROFILE + "\\p.dll", "PSModulePath": PROFILE + "\\Modules", "MINE": "x",
+      "LOGONSERVER": "\\\\EVIL", "HOMEDRIVE": "C:", "HOMEPATH": "\\users\\root\\x"},
+     {"COR_ENABLE_PROFILING": None, "COR_PROFILER": None, "COR_PROFILER_PATH": None, "PSMODULEPATH": None,
+      "MINE": None, "LOGONSERVER": None, "HOMEDRIVE": None, "HOMEPATH": None}),
+    # the system's values are expanded against the system's drive, not the
+    # user's; the user's PATH is not appended
+    ({"SystemDrive": PROFILE + "\\x", "PATH": PROFILE + "\\Downloads;" + PROFILE},
+     {"SYSTEMDRIVE": "C:", "PROGRAMDATA": "C:\\ProgramData", "PUBLIC": "C:\\users\\Public",
+      "COMSPEC": "C:\\windows\\system32\\cmd.exe"}),
     # the system's variables come from Windows, its folders first in PATH
     ({"SystemRoot": "C:\\ProgramData\\Fake", "windir": "C:\\ProgramData\\Fake", "ComSpec": f"{DECOY}",
       "PATHEXT": ".BAT", "ProgramData": "C:\\users\\root", "ALLUSERSPROFILE": "C:\\users\\root"},
@@ -334,8 +410,9 @@ ROAMING, LOCAL, TEMP = (PROFILE + "\\AppData\\Roaming", PROFILE + "\\AppData\\Lo
       "LOCALAPPDATA": "C:\\users\\Public\\AppData\\Local", "TEMP": PROFILE + "\\..\\Public\\Temp",
       "TMP": "C:\\"},
      {"USERPROFILE": PROFILE, "APPDATA": ROAMING, "LOCALAPPDATA": LOCAL, "TEMP": TEMP, "TMP": TEMP}),
-    ({"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming"},           # inside the profile: kept
-     {"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming"}),
+    # inside the profile but not where Windows keeps them: the standard ones
+    ({"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming", "LOCALAPPDATA": PROFILE + "\\Documents"},
+     {"TEMP": TEMP, "APPDATA": ROAMING, "LOCALAPPDATA": LOCAL}),
 ])
 def test_the_script_gets_an_environment_the_user_cannot_steer(machine, changes, seen):
     r = launch_in(machine, changes, "/s")
@@ -344,9 +421,93 @@ def test_the_script_gets_an_environment_the_user_cannot_steer(machine, changes, 
     assert {name: env.get(name) for name in seen} == seen
     path = env["PATH"].split(";")
     assert path[:2] == ["C:\\windows\\system32", "C:\\windows"]
+    assert [p for p in path if p.lower().startswith(PROFILE.lower())] == []
     date, time_, errorlevel = machine.read("C:\\probe\\dynamic.txt").strip().split(";")
     assert errorlevel == "0" and date != "1" and "rem" not in time_
     assert [c for t, c in machine.journal() if t == "decoy"] == []
+
+
+@needs_links
+@pytest.mark.parametrize("name, value, seen", [
+    ("APPDATA", PROFILE + "\\J\\Roaming", ROAMING),
+    ("LOCALAPPDATA", PROFILE + "\\J\\Local", LOCAL),
+    ("TEMP", PROFILE + "\\J\\Local\\Temp", TEMP),
+])
+def test_a_profile_folder_through_a_link_never_reaches_the_script(machine, name, value, seen):
+    """J, in the user's own profile, leads to another user's AppData: the
+    script would act on that user's data."""
+    machine.put("C:\\users\\other\\AppData\\Local\\Temp\\theirs.txt", CANARY)
+    machine.mkdir("C:\\users\\other\\AppData\\Roaming")
+    make_link(machine, PROFILE + "\\J", "C:\\users\\other\\AppData")
+    r = launch_in(machine, {name: value}, "/s")
+    assert r.returncode == 0 and runs(machine) == ["ran with [/s] []"]
+    assert environment(machine)[name] == seen
+
+
+# The processor names a 32-bit program gets from Windows: on a 32-bit Windows
+# the script compares the first, unquoted once, with x86; a value the user set
+# (a command after a comparison that holds) must never reach it.
+PAYLOAD = "x86 == x86 C:\\users\\root\\p.exe & IF 1"
+
+
+@pytest.mark.parametrize("bits, lane, seen", [
+    (32, "32", {"PROCESSOR_ARCHITECTURE": "x86", "PROCESSOR_ARCHITEW6432": None}),
+    (64, "32", {"PROCESSOR_ARCHITECTURE": "x86", "PROCESSOR_ARCHITEW6432": "AMD64"}),
+    # the imitated view: its interpreter is a 64-bit program, which Windows
+    # (and Wine) give the machine's own name alone
+    (64, "64", {"PROCESSOR_ARCHITECTURE": "AMD64", "PROCESSOR_ARCHITEW6432": None}),
+    (32, "64", {"PROCESSOR_ARCHITECTURE": "x86", "PROCESSOR_ARCHITEW6432": None}),
+])
+def test_the_processor_names_come_from_windows(bits, lane, seen):
+    m = new_machine("processor", Kind(version="10", bits=bits), lane=lane)
+    m.mkdir("C:\\probe")
+    r = launch_in(m, {"PROCESSOR_ARCHITECTURE": PAYLOAD, "PROCESSOR_ARCHITEW6432": PAYLOAD}, "/s")
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    env = environment(m)
+    assert {name: env.get(name) for name in seen} == seen
+
+
+def test_the_script_is_told_the_processes_that_started_the_run(machine):
+    """_DuvKeep: the launcher's id, then the one that started it, and so on up:
+    the processes the script must never end. The listing is the probe's own,
+    taken while all of them run."""
+    machine.put("C:\\probe\\list-processes")
+    try:
+        r = launch_in(machine, {"_DuvKeep": "4 8"}, "/s")
+    finally:
+        machine.path("C:\\probe\\list-processes").unlink()
+    assert r.returncode == 0 and runs(machine) == ["ran with [/s] []"]
+    env = environment(machine)
+    listed = {}
+    for line in lines(machine.read("C:\\probe\\processes.txt")):
+        cells = [c.strip('"') for c in line.split('","')]
+        listed.setdefault(cells[0].lower(), []).append(int(cells[1]))
+    keep = [int(k) for k in env["_DUVKEEP"].split(" ")]
+    assert keep[:2] == [int(env["_DUVLAUNCHER"]), *listed["starter.exe"]] == [*listed["duv.exe"], *listed["starter.exe"]]
+    # nothing else of the machine: not the script's interpreter, not the shell
+    others = {p for name, ids in listed.items() if name not in ("duv.exe", "starter.exe") for p in ids}
+    assert others & set(keep) == set()
+
+
+# (the processes as a snapshot shows them, ID:PARENT:STARTED, for the
+# launcher 100; the ids it tells the script never to end)
+@pytest.mark.parametrize("table, keep", [
+    (["100:50:30", "50:20:20", "20:4:10", "4:0:1"], "100 50 20 4"),
+    (["100:50:30", "50:20:30"], "100 50"),                   # started in the same tick
+    (["100:50:30", "50:20:40"], "100"),                      # 50 ended; its id went to a later process
+    (["100:50:30", "50:20:20", "20:4:25"], "100 50"),        # the same further up
+    (["100:50:30"], "100"),                                  # the parent has ended
+    (["100:0:30"], "100"),
+    (["100:50:30", "50:20:0"], "100"),                       # its start cannot be read: not trusted
+    (["100:50:0", "50:20:20"], "100"),
+    (["100:50:30", "50:100:30"], "100 50"),                  # a loop ends where it began
+])
+def test_which_processes_started_the_run(machine, table, keep):
+    check = "C:\\SimBench\\parent_chain.exe"
+    if not machine.exists(check):
+        machine.put(check, built(bench().build / "bench" / "checks" / "parent_chain.exe").read_bytes())
+    r = machine.run(check, "100", *table, timeout=60)
+    assert (r.returncode, r.stdout.strip()) == (0, keep)
 
 
 # The companion tool's verdict. Wine keeps no security descriptor: measured, every

@@ -1,7 +1,8 @@
-@@# The launcher makes the working folder anew at every run, protected so that
-@@# only administrators can change what is in it; it stops before the run when
-@@# anything in the way cannot safely be cleared. Everything written into the
-@@# folder names it in full, so that nothing lands in the root of C:.
+@@# The launcher makes the working folder, protected so that only
+@@# administrators can change what is in it, or keeps the one an earlier run
+@@# made (a C:\DUV anyone else made it moves aside); it stops before the run
+@@# when anything in the way cannot safely be cleared. Everything written into
+@@# the folder names it in full, so that nothing lands in the root of C:.
 c:
 cd \
 @@# Without its working folder the run would have no log and no undo file,
@@ -20,6 +21,16 @@ if not exist C:\DUV echo but that folder could not be made. Make sure drive C: c
 if not "%_DuvHob%" == "trusted" %SystemRoot%\System32\timeout.exe /T 60
 exit
 )
+@@# An earlier run's logs and undo tools stayed until now, when the countdown
+@@# has run out (a run closed before leaves them). The folder is emptied, not
+@@# made anew: it keeps the launcher's descriptor (one made here would let
+@@# Authenticated Users change it, as C:\ does), and as only administrators
+@@# can change it, nothing in it can be a link a user made.
+del /f /q /a C:\DUV\* 2>nul
+for /d %%d in (C:\DUV\*) do rd /s /q "%%d" 2>nul
+@@# A C:\DUV the launcher did not make (it may hold the user's files) was
+@@# moved aside whole; _DuvAside, the launcher's, names where (C:\DUV.<n>).
+if defined _DuvAside echo The folder C:\DUV was not made by DUV; it was moved to %_DuvAside% with everything in it.
 cd /d C:\DUV
 @@# The undo file of the Task Manager lock. It is written before the shell is
 @@# stopped, and the end of the run deletes it only after it has lifted the

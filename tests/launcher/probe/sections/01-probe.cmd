@@ -1,6 +1,7 @@
 @@# Stands in for the cleaning script when the launcher is observed on its own:
 @@# records its arguments, its own bytes, the environment it was given and the
-@@# interpreter's own values, ends the shell when C:\probe\end-shell exists,
+@@# interpreter's own values, lists the running processes when
+@@# C:\probe\list-processes exists, ends the shell when C:\probe\end-shell exists,
 @@# then ends as the real script does, or without deleting itself when
 @@# C:\probe\keep exists.
 @echo off
@@ -8,6 +9,7 @@ echo ran with [%1] [%2]>>C:\probe\runs.txt
 copy /b "%~f0" C:\probe\script-as-run.bin >nul
 set >C:\probe\env.txt
 echo %date%;%time%;%errorlevel%>C:\probe\dynamic.txt
+if exist C:\probe\list-processes %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\probe\processes.txt
 if exist C:\probe\end-shell %SystemRoot%\System32\taskkill.exe /f /im explorer.exe >nul
 if exist C:\probe\keep exit
 del "%~f0"

@@ -1,0 +1,139 @@
+// What the launcher's files offer one another. Each file does one job:
+//   start.cpp        how DUV starts: the libraries it may load, its name check
+//                    and options, the system's folders, starting a program,
+//                    and the message of a run that stops before any change
+//   files.cpp        the working folder and the script file, made safely
+//   environment.cpp  the environment the script runs in
+//   shell.cpp        the user's shell, and the processes that started the run
+//   companion.cpp    the verdict on the maker's companion tool
+//   duv_embedded.cpp main, run_silent, run_non_silent: one run, start to end
+//
+// The script runs with administrator rights, usually started from the user's
+// Downloads folder, after a standard user (or malware in that user's account)
+// may have prepared the machine. Nothing the run depends on is taken from the
+// user's side unless the launcher chose it: no library from the program's
+// folder, no variable of the user's environment, no folder it did not make or
+// check.
+#pragma once
+
+// Vista is the oldest Windows the tool supports (QueryFullProcessImageName).
+#define _WIN32_WINNT 0x0600
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace duv {
+
+// --- start.cpp ---------------------------------------------------------------------------
+
+// Exit codes besides 0 (the script ran) and 1 (the name check failed).
+const int kStoppedBeforeAnyChange = 2;
+const int kInterpreterDidNotStart = 3;
+
+// Lets Windows load further libraries only from the system folder. Called
+// first thing in main.
+void restrict_library_search();
+
+// A library of the system folder, loaded by its full path (never looked for
+// in the program's folder or the current one); null when it cannot be had.
+HMODULE system_library(const wchar_t* name);
+
+// The Windows folder and the system folder as Windows reports them.
+std::string windows_folder();
+std::string system_folder();
+std::wstring widen(const std::string& s);
+
+void say(const std::string& line);
+
+// Whether the program name (argument 0 as typed) passes the name check.
+bool name_passes(const std::string& name);
+// Writes the name-check failure and waits for one typed word.
+void refuse_the_name(const std::string& name);
+
+struct Options {
+    bool silent = false;         // /s or /S
+    bool help = false;           // /? or /help, before or after any /s
+};
+Options read_options(int argc, char* argv[]);
+void show_help();
+
+// Writes a stop message ("nothing has been changed", what is in the way, what
+// to do), waits in an interactive run until it is read, and returns the exit
+// code of a run stopped before any change.
+int stop(const std::vector<std::string>& lines, bool silent);
+
+// Starts PROGRAM (a full path; no search) with COMMAND_LINE in FOLDER and, if
+// WAIT, waits until it ends; ENVIRONMENT, when given, is the whole environment
+// block. Returns false when it could not be started; EXIT_CODE gets its code.
+bool start(const std::string& program, const std::string& command_line, const std::string& folder,
+           bool wait, const std::wstring* environment = nullptr, DWORD* exit_code = nullptr);
+
+// --- files.cpp ---------------------------------------------------------------------------
+
+extern const char kWorkFolder[];
+extern const char kScriptPath[];
+extern const char kBatchPath[];
+extern const char kUndoFile[];
+
+enum class Entry { none, file, folder, link, unknown };
+Entry entry_at(const std::string& path);
+
+// Deletes a plain file (read-only ones too), never what a link points to.
+bool delete_plain_file(const std::string& path);
+
+// Whether only administrators (and the system) can change PATH: owned by
+// Administrators or SYSTEM, and no allow entry that grants anyone else a right
+// to write, delete or change the descriptor.
+bool only_administrators_can_change(const std::string& path);
+
+// Makes the working folder (or keeps the one an earlier run made) and writes
+// the script file. Returns 0 when C:\DUV.bat is ready to run, or the exit
+// code of the stop. MOVED_TO gets the name a C:\DUV the launcher did not make
+// was moved to ("" when there was none).
+int prepare(bool silent, std::string& moved_to);
+
+// --- environment.cpp ---------------------------------------------------------------------
+
+// The profile folder of the account this process runs as, from the account's
+// profile record (never from USERPROFILE, which the user can set); empty when
+// Windows cannot give it.
+std::wstring account_profile();
+
+// The script's environment block: the system's variables as Windows keeps
+// them, the profile's folders under PROFILE, and what the launcher tells the
+// script (TOLD: the _Duv names).
+std::wstring environment_block(const std::wstring& profile, const std::map<std::wstring, std::wstring>& told);
+
+// --- shell.cpp ---------------------------------------------------------------------------
+
+// The process of the user's shell (SHELL_IMAGE, the explorer.exe of the
+// Windows folder), 0 when none runs in this session.
+DWORD shell_process(const std::string& shell_image);
+// A primary token of the running shell; null when there is none.
+HANDLE shell_token(const std::string& shell_image);
+// Starts the shell with TOKEN, as the user it belongs to.
+bool start_shell_as(HANDLE token, const std::string& shell);
+// Whether a process runs from exactly this image file.
+bool image_runs(const std::string& image);
+
+// A process as a snapshot shows it: its parent's id, and when it started
+// (0 when that could not be read).
+struct ProcessRecord {
+    DWORD parent = 0;
+    ULONGLONG started = 0;
+};
+// SELF and the processes that started it, nearest first, read from PROCESSES:
+// the chain ends at a parent that is gone, whose start cannot be read, or that
+// started after its child (its id was given again to another process).
+std::vector<DWORD> parent_chain(DWORD self, const std::map<DWORD, ProcessRecord>& processes);
+// The same for this process, from a snapshot of the running processes.
+std::vector<DWORD> processes_that_started_this_one();
+
+// --- companion.cpp -----------------------------------------------------------------------
+
+// "trusted", "untrusted", or "" when there is no companion tool.
+std::string companion_tool_verdict();
+
+}  // namespace duv
