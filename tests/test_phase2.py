@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from machines import FRAME, SHELL, new_machine, run
+from machines import FRAME, PIPE_FILE, SHELL, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import service_states, set_environment, start_programs
 from simbench.seeds import CANARY, PHASE2_PROGRAMS, PHASE2_SERVICES, phase2
@@ -345,10 +345,19 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     for key, (folder, _) in where.items():      # each folder there stays, if emptied
         if key not in missing + as_file:
             assert m.path(folder).is_dir(), folder
-    if not missing and not as_file:             # ownership taken where the step takes it
-        owned = [l.lower() for l in console(r) if l.startswith("SUCCESS: The file (or folder): ")]
-        for key in ("tasks", "definitions", "startup", "all-startup", "cache"):
-            assert any(f'"{m.seen_path(where[key][0]).lower()}\\' in l for l in owned), key
+    # Every delete succeeded here: no ownership was taken (only a file or folder
+    # that would not go otherwise is given to the Administrators group).
+    assert r.calls("takeown") == []
+    # The deletion log has one line for each file deleted, in any step.
+    # (the task tool's deletions below the task-definition folder are its own)
+    scheduler = taken(before, *where["scheduler"][:2]) - taken(before, where["scheduler"][0], "files")
+    files = {x.lower() for x in r.diff.removed if before[x][0] == "file" and x not in scheduler}
+    # (expected divergence, Wine: the files its pipes leave in %temp% are
+    # deleted, and logged, with the rest)
+    logged = [l[len("Deleted file - "):].lower() for l in r.text("C:\\DUV\\Cleaned.txt")
+              if l and not PIPE_FILE.search(l)]
+    assert sorted(set(logged)) == sorted(logged)
+    assert set(logged) ^ {m.seen_path(x).lower() for x in files} == set()
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)
@@ -357,13 +366,33 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     assert (GUARD_WARNING in log) == guard
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): its del /s writes nothing to standard output, so the "
-    "deletion log stays empty; Windows writes a 'Deleted file - PATH' line there for "
-    "each file that a step deleting into subfolders removes"))
-def test_deletion_log_lists_what_the_recursive_steps_deleted():
-    m = new_machine("cleaned-log", Kind())
-    m.put(TEMP.format(user="root") + "\\sub\\old.dat", b"x")
-    r = run(m, "/s", sections=FRAME + ("11",))
-    assert not m.exists(TEMP.format(user="root") + "\\sub\\old.dat")
-    assert any(l.startswith("Deleted file - ") and l.endswith("old.dat") for l in r.text("C:\\DUV\\Cleaned.txt"))
+HOLDER = "C:\\windows\\simbench-holder.exe"
+
+
+def test_ownership_is_taken_only_of_what_would_not_go():
+    """A file held open (by a running program) cannot be deleted: the steps that
+    take ownership give that file, and the folders it keeps, to the
+    Administrators group (/a) one by one, and nothing else; the held file and
+    its folders stay, everything next to them goes."""
+    m = new_machine("owner", Kind())
+    where = folders("root")
+    held = [where["startup"][0] + "\\sub\\held.lnk", where["cache"][0] + "\\X1Y2\\held.dat",
+            where["history"][0] + "\\held.dat"]
+    free = [where["startup"][0] + "\\sub\\free.lnk", where["cache"][0] + "\\X1Y2\\free.dat",
+            where["cache"][0] + "\\Z3\\free.dat", where["history"][0] + "\\free.dat"]
+    for f in held + free:
+        m.put(f, b"x")
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    m.start(HOLDER, *held)
+    m.wait_for(lambda: "simbench-holder" in m.journal_tools(), 60, "the holder to open its files")
+    r = run(m, "/s", sections=FRAME + ("11",), boot=False)
+    assert [f for f in held if not m.exists(f)] == [] and [f for f in free if m.exists(f)] == []
+    assert not m.exists(where["cache"][0] + "\\Z3")
+    # ownership of the held files in the start-up folder and the cache, then of
+    # the cache folder that held file keeps; never of the history (no
+    # ownership there), of anything deleted, or through a pattern
+    assert sorted(a.lower() for a in r.args("takeown")) == sorted(f'/f "{x}" /a'.lower() for x in (
+        held[0], held[1], where["cache"][0] + "\\X1Y2"))
+    logged = [l for l in r.text("C:\\DUV\\Cleaned.txt") if l and not PIPE_FILE.search(l)]
+    assert sorted(logged) == sorted(f"Deleted file - {f}" for f in free)
