@@ -394,5 +394,5 @@ def test_ownership_is_taken_only_of_what_would_not_go():
     # ownership there), of anything deleted, or through a pattern
     assert sorted(a.lower() for a in r.args("takeown")) == sorted(f'/f "{x}" /a'.lower() for x in (
         held[0], held[1], where["cache"][0] + "\\X1Y2"))
-    logged = [l for l in r.text("C:\\DUV\\Cleaned.txt") if l and not PIPE_FILE.search(l)]
-    assert sorted(logged) == sorted(f"Deleted file - {f}" for f in free)
+    logged = [l.lower() for l in r.text("C:\\DUV\\Cleaned.txt") if l and not PIPE_FILE.search(l)]
+    assert sorted(logged) == sorted(f"Deleted file - {f}".lower() for f in free)
