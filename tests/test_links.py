@@ -357,3 +357,36 @@ def test_del_of_a_link_to_a_folder_deletes_in_its_target(removal_through_links):
     """Why a fixed item is deleted only as a file: del of a link to a folder (as
     of the folder itself) deletes every file in the target, on Windows too."""
     assert not removal_through_links.exists(f"{STASH}\\ForDel\\letter.txt")
+
+
+# --- the undo tools, run later ----------------------------------------------------------
+
+UNDO = {"chrome": ("RevertChrome", chrome_data, "A folder of the Chrome profile is a link: nothing was changed.",
+                   ("Default\\keep.txt", "Default_Infected\\DUV-backup.txt")),
+        "firefox": ("RevertFirefox", firefox_data, "A folder of the Firefox profiles is a link: nothing was changed.",
+                    ("Profiles\\keep.txt", "Profiles2\\DUV-backup.txt"))}
+
+
+@pytest.mark.parametrize("browser", list(UNDO))
+def test_an_undo_tool_changes_nothing_through_a_link(browser):
+    """After the run the user puts a link in place of the browser's data folder,
+    leading to a stash that looks like it (a backup with its marker and all):
+    the undo tool, run later (perhaps by an administrator), would remove and
+    rename in the stash. It says so and changes nothing."""
+    tool, data, said, stash_files = UNDO[browser]
+    m = new_machine(f"links-undo-{browser}", Kind())
+    (chrome if browser == "chrome" else firefox)(m, USER)
+    m.mkdir("C:\\DUV")
+    run(m, sections=("20",))
+    folder = data(USER)
+    shutil.rmtree(m.path(folder))
+    for f in stash_files:
+        m.put(f"{STASH}\\Data\\{f}", canary(f))
+    make_link(m, folder, STASH + "\\Data")
+    before = tree(m, STASH)
+    r = m.run("C:\\windows\\system32\\cmd.exe", "/c", f"C:\\DUV\\{tool}.bat", input="\r\n" * 4,
+              cwd="C:\\DUV", timeout=300)
+    m.stop()
+    assert said in r.stdout
+    assert tree(m, STASH) == before
+    assert m.path(folder).is_symlink()
