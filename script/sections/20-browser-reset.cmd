@@ -75,7 +75,7 @@ for /l %%n in (1,1,400) do call :escapeChar
 Echo @echo off >C:\DUV\RevertChrome.bat
 Echo echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertChrome.bat
 echo pause >>C:\DUV\RevertChrome.bat
-echo set _Link= >>C:\DUV\RevertChrome.bat
+echo set "_Link=" >>C:\DUV\RevertChrome.bat
 echo for %%%%k in ("%_EscHome%" "%_EscHome%\AppData" "%_Esc%" "%_Esc%\Google" "%_Esc%\Google\Chrome" "%_Esc%\Google\Chrome\User Data" "%_Esc%\Google\Chrome\User Data\Default" "%_Esc%\Google\Chrome\User Data\Default\Extensions" "%_Esc%\Google\Chrome\User Data\Default_Infected" "%_Esc%\Google\Chrome\User Data\Default_Infected\Extensions_Infected") do for /f "delims=l" %%%%t in ("-%%%%~ak") do if not "%%%%t"=="-%%%%~ak" set _Link=1 >>C:\DUV\RevertChrome.bat
 echo if defined _Link echo A folder of the Chrome profile is a link: nothing was changed. >>C:\DUV\RevertChrome.bat
 echo if defined _Link pause >>C:\DUV\RevertChrome.bat
@@ -114,7 +114,7 @@ for /l %%n in (1,1,400) do call :escapeChar
 echo @echo off >C:\DUV\RevertFirefox.bat
 echo echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertFirefox.bat
 echo pause >>C:\DUV\RevertFirefox.bat
-echo set _Link= >>C:\DUV\RevertFirefox.bat
+echo set "_Link=" >>C:\DUV\RevertFirefox.bat
 echo for %%%%k in ("%_EscHome%" "%_EscHome%\AppData" "%_Esc%" "%_Esc%\Mozilla" "%_Esc%\Mozilla\Firefox" "%_Esc%\Mozilla\Firefox\Profiles" "%_Esc%\Mozilla\Firefox\Profiles2") do for /f "delims=l" %%%%t in ("-%%%%~ak") do if not "%%%%t"=="-%%%%~ak" set _Link=1 >>C:\DUV\RevertFirefox.bat
 echo if defined _Link echo A folder of the Firefox profiles is a link: nothing was changed. >>C:\DUV\RevertFirefox.bat
 echo if defined _Link pause >>C:\DUV\RevertFirefox.bat
