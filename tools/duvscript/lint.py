@@ -333,7 +333,7 @@ def walking_commands(ln: Line) -> list[Finding]:
             found.append(Finding(ln.path, ln.line,
                                  "takeown without /a makes the running account the owner; give it to "
                                  "the Administrators group with /a"))
-        if name == "start" and not _FULL_PROGRAM.match(rest.strip().split(" ")[0] if rest.strip() else ""):
+        if name == "start" and not _FULL_PROGRAM.match(_first(rest)[0]):
             found.append(Finding(ln.path, ln.line,
                                  "start of anything but a program by its full path (%SystemRoot%\\...\\x.exe "
                                  "or C:\\...\\x.exe): a batch file or a bare name starts an interpreter "
