@@ -156,53 +156,83 @@ def test_known_programs_end_by_image_name():
 # --- every other process ---------------------------------------------------------------
 
 # Programs running when the sweep over all processes starts: (path, survives).
+# Windows' own processes are told apart by where their image lies, the
+# launcher by its id: a protected name anywhere else is anyone's program.
 OTHERS = [
-    ("C:\\Apps\\svchost.exe", True),         # a protected name (Wine runs one of its own)
-    ("C:\\Apps\\spoolsv.exe", True),
-    ("C:\\Apps\\DUV.exe", True),             # the launcher's name, exactly
-    ("C:\\Apps\\wmiprvse.exe", False),       # protected is WmiPrvSE.exe: letter case counts
-    ("C:\\Apps\\Helper.exe", False),         # two rows of one name: the first kill ends both
+    ("C:\\Apps\\svchost.exe", False),        # a protected name outside the Windows folder
+    ("C:\\users\\root\\AppData\\Roaming\\svchost.exe", False),   # a user's own, in the profile
+    ("C:\\Apps\\spoolsv.exe", False),
+    ("C:\\Apps\\conhost.exe", False),
+    ("C:\\Apps\\DUV.exe", False),            # the launcher's name, but not the launcher's id
+    ("C:\\users\\root\\Downloads\\duv.exe", True),   # the launcher (renamed): its id is in _DuvKeep
+    ("C:\\Apps\\wmiprvse.exe", False),
+    ("C:\\Apps\\Helper.exe", False),         # two processes of one name: each ended by its id
     ("C:\\Other\\Helper.exe", False),
-    ("C:\\Apps\\Photo Viewer.exe", False),   # a blank: the sweep reads whole names
+    ("C:\\Apps\\Photo Viewer.exe", False),   # a blank in the name
     ("C:\\Apps\\AVeryLongImageNameBeyondTheColumn.exe", False),   # longer than the table's 25 characters
     ("C:\\Apps\\Keeper.exe", False),
 ]
-KILL = "C:\\windows\\System32\\taskkill.exe /f /im "
+KILL = "C:\\windows\\System32\\taskkill.exe /f /pid "
 
 
-@pytest.mark.parametrize("verdict, spared", [("trusted", True), ("untrusted", False), (None, False)])
-def test_companion_tool_is_spared_only_when_trusted(verdict, spared):
-    """HOB.exe is the companion tool only when the launcher found it changeable by
-    administrators alone; otherwise it is anyone's program of that name."""
+def record(r):
+    """The removal record's process lines: (item, result)."""
+    return [tuple(l.split("\t")[1:]) for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t")]
+
+
+@pytest.mark.parametrize("where, verdict, spared", [
+    ("C:\\HOB\\HOB.exe", "trusted", True),
+    ("C:\\HOB\\HOB.exe", "untrusted", False),
+    ("C:\\HOB\\HOB.exe", None, False),
+    ("C:\\Apps\\HOB.exe", "trusted", False),      # the companion tool's name elsewhere
+])
+def test_companion_tool_is_spared_only_when_trusted_and_where_it_belongs(where, verdict, spared):
+    """HOB.exe is the companion tool only as C:\\HOB\\HOB.exe and only when the
+    launcher found it changeable by administrators alone; otherwise it is
+    anyone's program of that name."""
     m = booted(f"hob-{verdict}")
-    start_programs(m, "C:\\Apps\\HOB.exe", "C:\\Apps\\Keeper.exe")
+    start_programs(m, where, "C:\\Apps\\Keeper.exe")
     r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvHob": verdict})
-    kills = r.calls("taskkill")
-    assert (KILL + '"HOB.exe"' not in kills) == spared
-    assert KILL + '"Keeper.exe"' in kills
+    ended = [item.split(" (pid ")[0] for item, _ in record(r)]
+    assert ("HOB.exe" not in ended) == spared and "Keeper.exe" in ended
+    assert ("hob.exe" in r.images()) == spared
 
 
-def test_every_unprotected_process_is_ended():
+def test_every_process_but_windows_own_and_the_launchers_is_ended():
     m = booted("other-processes")
+    windows_own = {pid for _, pid in m.processes()}
     start_programs(m, *(p for p, _ in OTHERS))
-    r = run(m, "/s", sections=FRAME + ("10",), boot=False)
-    images = r.images()
+    before = m.processes()
+    pids = {}                                     # the started programs' ids, by name
+    for name, pid in before:
+        if pid not in windows_own:
+            pids.setdefault(name, []).append(pid)
+    launcher = [pid for name, pid in before if name == "duv.exe"]
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvKeep": " ".join(map(str, launcher))})
+    images, running = r.images(), {pid for _, pid in r.processes}
     for path, survives in OTHERS:
-        assert (path.rsplit("\\", 1)[1].lower() in images) == survives, path
-    assert images.count("svchost.exe") == 2 and "services.exe" in images
+        name = path.rsplit("\\", 1)[1]
+        assert bool(set(pids[name]) & running) == survives, path
+    # Windows' own (in the bench's Windows folder): its svchost.exe and services.exe
+    assert images.count("svchost.exe") == 1 and "services.exe" in images
     # (Wine starts its rpcss.exe again whenever a program asks for COM, as the
     # shell's start at the end does; Windows' runs in a protected svchost.exe.)
     for wine_own in ("winedevice.exe", "plugplay.exe"):
         assert wine_own not in images
-    ended = kill_reports(block(r.log(), "Killing all other running processes..."))
-    assert ended.count("Helper.exe") == 2 and "wmiprvse.exe" in ended and "Keeper.exe" in ended
-    assert "Photo Viewer.exe" in ended and "AVeryLongImageNameBeyondTheColumn.exe" in ended
+    # one record line per process ended, by its name and id, checked afterwards
+    lines = record(r)
+    ended = {item for item, result in lines if result == "ended"}
+    for path, survives in OTHERS:
+        name = path.rsplit("\\", 1)[1]
+        got = {f"{name} (pid {p})" for p in pids[name]} & ended
+        assert bool(got) != survives, path
+    assert len({f"Helper.exe (pid {p})" for p in pids["Helper.exe"]} & ended) == 2
+    assert all(result == "ended" for _, result in lines), lines
     kills = r.calls("taskkill")
-    assert kills.count(KILL + '"Helper.exe"') == 2      # the second finds nothing left
-    for protected in ("svchost.exe", "services.exe", "spoolsv.exe", "DUV.exe", "cmd.exe", "tasklist.exe",
-                      "System Idle Process", "System"):
-        assert KILL + f'"{protected}"' not in kills
-    assert all(k.startswith(KILL) for k in kills if " /im " in k)
+    assert all(k.startswith(KILL) for k in kills)
+    assert {KILL + item.split(" (pid ")[1].rstrip(")") for item, _ in lines} <= set(kills)
+    for p in launcher + pids.get("services.exe", []):
+        assert KILL + str(p) not in kills
     # Wine's own service processes were ended too; the run still went to its end,
     # and the machine still answers (the lock was undone through reg, the
     # processes above were listed afterwards).
