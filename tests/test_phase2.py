@@ -16,12 +16,13 @@ from simbench.machine import Kind
 from simbench.seeding import service_states, set_environment, start_programs
 from simbench.seeds import CANARY, PHASE2_PROGRAMS, PHASE2_SERVICES, phase2
 
-KILLED = re.compile(r'SUCCESS: The process "(.+)" with PID \d+ has been terminated\.')
+KILLED = re.compile(r'SUCCESS: The process (?:"(.+)" )?with PID \d+ has been terminated\.')
 
 
 def kill_reports(lines):
-    """Image names of the kill reports among lines, in order."""
-    return [m.group(1) for m in map(KILLED.fullmatch, lines) if m]
+    """Image names of the kill reports among lines, in order (a kill by id
+    reports no name)."""
+    return [m.group(1) for m in map(KILLED.fullmatch, lines) if m and m.group(1)]
 
 
 def block(log, heading):
@@ -82,7 +83,8 @@ def test_complete_run_as_duv_exe():
         m.stop()
     log, out = r.log(), console(r)
     # the launcher: ended by the kill (its exit code is the kill's), the script not
-    assert "duv.exe" in kill_reports(block(log, "Killing all other running processes..."))
+    # (the launcher gives no _DuvKeep here: nothing spares it by its id)
+    assert any(item.startswith("duv.exe (pid ") and result == "ended" for item, result in record(r)), record(r)
     assert r.returncode == 1
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
     assert r.programs("explorer")[-1] == SHELL
