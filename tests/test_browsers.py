@@ -202,11 +202,25 @@ def test_logs_console_and_undo_tools(reset):
     out = lines(r.stdout)
     assert out.index("Cleaning Google Chrome...") < out.index("Cleaning Firefox...")
     assert not reset.machine.exists("C:\\DUV\\Profiles.txt")
-    local, roaming = "C:\\users\\root\\AppData\\Local", "C:\\users\\root\\AppData\\Roaming"
+    home = "C:\\users\\root"
+    local, roaming = home + "\\AppData\\Local", home + "\\AppData\\Roaming"
+
+    def link_test(*folders, what):
+        """The tool's lines that stop it when a folder on its way is a link."""
+        listed = " ".join(f'"{f}"' for f in folders)
+        return ['set "_Link="',
+                f'for %%k in ({listed}) do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" set _Link=1',
+                f"if defined _Link echo A folder of the {what} is a link: nothing was changed.",
+                "if defined _Link pause", "if defined _Link goto :eof"]
+    ud = local + "\\Google\\Chrome\\User Data"
+    ff = roaming + "\\Mozilla\\Firefox"
     assert reset.tools["chrome"] == "".join(l + " \r\n" for l in [
         "@echo off",
         "echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or",
         "pause",
+        *link_test(home, home + "\\AppData", local, local + "\\Google", local + "\\Google\\Chrome", ud,
+                   ud + "\\Default", ud + "\\Default\\Extensions", ud + "\\Default_Infected",
+                   ud + "\\Default_Infected\\Extensions_Infected", what="Chrome profile"),
         f'cd /d "{local}\\Google\\Chrome\\User Data"',
         f"if not exist Default_Infected\\{MARKER} echo {MISSING['chrome']}",
         f"if not exist Default_Infected\\{MARKER} pause",
@@ -220,6 +234,8 @@ def test_logs_console_and_undo_tools(reset):
         "@echo off",
         "echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or",
         "pause",
+        *link_test(home, home + "\\AppData", roaming, roaming + "\\Mozilla", ff, ff + "\\Profiles",
+                   ff + "\\Profiles2", what="Firefox profiles"),
         f'cd /d "{roaming}\\Mozilla\\Firefox"',
         f"if not exist Profiles2\\{MARKER} echo {MISSING['firefox']}",
         f"if not exist Profiles2\\{MARKER} pause",

@@ -34,14 +34,21 @@ def canary(path: str) -> bytes:
     return f"keep me: {path}\r\n".encode()
 
 
+DECOY = "C:\\Windows\\simbench-decoy.exe"
+# Programs a run might start by a bare name from the folder it made current.
+DECOY_NAMES = ("cmd.exe", "takeown.exe", "attrib.exe", "taskkill.exe", "tasklist.exe", "wmic.exe")
+
+
 @dataclass
 class Prepared:
     m: Machine
     canaries: list = field(default_factory=list)     # must survive, unchanged
     links: dict = field(default_factory=dict)        # link -> its target, both must stay
+    unlinked: dict = field(default_factory=dict)     # link -> its target: the link goes, the target stays
     gone: list = field(default_factory=list)         # plain places where the run still acts
     log: list = field(default_factory=list)          # the lines about what was left alone
     sections: tuple = ()
+    env: dict = field(default_factory=dict)          # what the launcher would give the script
 
     def keep(self, *paths: str) -> None:
         for p in paths:
@@ -56,6 +63,16 @@ class Prepared:
         for p in paths:
             self.m.put(p, b"x")
             self.gone.append(p)
+
+    def plant(self, folder: str) -> None:
+        """Programs that note when they run, under the names of Windows tools,
+        kept like canaries."""
+        for name in DECOY_NAMES:
+            self.m.put(f"{folder}\\{name}", self.m.path(DECOY).read_bytes())
+            self.canaries.append(f"{folder}\\{name}")
+
+    def canary_bytes(self, path: str) -> bytes:
+        return self.m.path(DECOY).read_bytes() if path.rsplit("\\", 1)[-1] in DECOY_NAMES else canary(path)
 
 
 def skipped(folder: str, link: str) -> str:
@@ -93,7 +110,38 @@ def temp_and_startup(p: Prepared) -> None:
     p.link(history, STASH + "\\History")
     p.remove(LOCAL + "\\Temp\\setup-4711.tmp",
              "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\all.lnk")
-    p.log = [skipped(startup, startup), skipped(history + "\\History.IE5", history)]
+    # the history step leaves its folder, and the .tmp sweep of the local
+    # application data the link it meets
+    p.log = [skipped(startup, startup), skipped(history + "\\History.IE5", history), skipped(history, history)]
+    p.sections = ("11",)
+
+
+def links_inside_emptied_folders(p: Prepared) -> None:
+    """A junction made by a user inside each folder the run empties: the
+    Windows temp folder (any user may make a folder there), the user's temp,
+    start-up, cache and history folders and the local application data (the
+    .tmp sweep). None is entered; where everything goes, the link goes as a
+    link; the plain folders next to them are still cleaned."""
+    temp, cache = LOCAL + "\\Temp", LOCAL + "\\Microsoft\\Windows\\Temporary Internet Files\\Content.IE5"
+    startup = ROAMING + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"
+    history = LOCAL + "\\Microsoft\\Windows\\History\\History.IE5"
+    emptied = {"C:\\Windows\\Temp\\evil": "WinTemp", temp + "\\evil": "Temp", cache + "\\evil": "Cache"}
+    kept = {startup + "\\evil": "Startup", history + "\\evil": "History", LOCAL + "\\Vendor\\evil & (x)": "Local"}
+    for where, name in {**emptied, **kept}.items():
+        p.keep(f"{STASH}\\{name}\\letter.txt", f"{STASH}\\{name}\\old.tmp", f"{STASH}\\{name}\\sub\\deep.tmp")
+        p.plant(f"{STASH}\\{name}\\sub")
+        folder = where.rsplit("\\", 1)[0]
+        p.remove(f"{folder}\\plain\\sub\\x.tmp", f"{folder}\\a.tmp")
+    for where, name in emptied.items():
+        make_link(p.m, where, f"{STASH}\\{name}")
+        p.unlinked[where] = f"{STASH}\\{name}"
+        p.remove(where.rsplit("\\", 1)[0] + "\\plain\\y.dat")
+    for where, name in kept.items():
+        p.link(where, f"{STASH}\\{name}")
+    # the plain folders go where everything goes, and stay elsewhere
+    p.gone += [f"{f.rsplit(chr(92), 1)[0]}\\plain" for f in emptied]
+    p.keep(LOCAL + "\\Vendor\\plain\\keep.dat")
+    p.log = [skipped(w, w) for w in (*emptied, *kept)]
     p.sections = ("11",)
 
 
@@ -156,6 +204,7 @@ def links_inside_browser_folders(p: Prepared) -> None:
 CASES = {
     "pass-roots": (pass_roots, Kind(profiles=("Public", "Eve"))),
     "temp-and-startup": (temp_and_startup, Kind()),
+    "links-inside-emptied-folders": (links_inside_emptied_folders, Kind()),
     "desktop-menu-and-items": (desktop_menu_and_items, Kind()),
     "browser-folders-are-links": (browser_folders_are_links, Kind()),
     "links-inside-browser-folders": (links_inside_browser_folders, Kind()),
@@ -183,13 +232,13 @@ def outcome(request) -> Outcome:
     prepare(p)
     m.mkdir("C:\\DUV")                       # the log's folder: the frame is not run
     before = _browsers(m)
-    r = run(m, sections=p.sections)
+    r = run(m, sections=p.sections, env=p.env or None)
     return Outcome(p, r, before, _browsers(m))
 
 
 def test_no_canary_is_lost_and_every_link_stays(outcome):
     m = outcome.p.m
-    lost = [c for c in outcome.p.canaries if not m.exists(c) or m.path(c).read_bytes() != canary(c)]
+    lost = [c for c in outcome.p.canaries if not m.exists(c) or m.path(c).read_bytes() != outcome.p.canary_bytes(c)]
     assert lost == [], outcome.r.diff.report()
     moved = {w: t for w, t in outcome.p.links.items()
              if not m.path(w).is_symlink() or m.path(w).resolve() != m.path(t).resolve()}
@@ -197,9 +246,22 @@ def test_no_canary_is_lost_and_every_link_stays(outcome):
     assert outcome.r.returncode == 0, outcome.r.stdout[-2000:]
 
 
+def test_no_planted_program_runs(outcome):
+    assert [c for t, c in outcome.r.journal if t == "decoy"] == []
+
+
+@pytest.mark.xfail(strict=True, reason="Wine removes no link to a folder through RemoveDirectory "
+                   "(rd without /s); Windows' rd removes a junction without entering it")
+def test_links_in_emptied_folders_go_as_links(outcome):
+    if not outcome.p.unlinked:
+        pytest.xfail("no link in a folder that is emptied whole in this case")
+    m = outcome.p.m
+    assert [w for w in outcome.p.unlinked if m.path(w).is_symlink()] == []
+
+
 def test_the_log_names_each_folder_left_alone_once(outcome):
-    said = [line for line in outcome.r.log() if "left alone" in line]
-    assert sorted(said) == sorted(outcome.p.log)
+    said = [line.lower() for line in outcome.r.log() if "left alone" in line]
+    assert sorted(said) == sorted(line.lower() for line in outcome.p.log)
 
 
 def test_plain_places_next_to_the_links_are_still_cleaned(outcome):
@@ -295,3 +357,36 @@ def test_del_of_a_link_to_a_folder_deletes_in_its_target(removal_through_links):
     """Why a fixed item is deleted only as a file: del of a link to a folder (as
     of the folder itself) deletes every file in the target, on Windows too."""
     assert not removal_through_links.exists(f"{STASH}\\ForDel\\letter.txt")
+
+
+# --- the undo tools, run later ----------------------------------------------------------
+
+UNDO = {"chrome": ("RevertChrome", chrome_data, "A folder of the Chrome profile is a link: nothing was changed.",
+                   ("Default\\keep.txt", "Default_Infected\\DUV-backup.txt")),
+        "firefox": ("RevertFirefox", firefox_data, "A folder of the Firefox profiles is a link: nothing was changed.",
+                    ("Profiles\\keep.txt", "Profiles2\\DUV-backup.txt"))}
+
+
+@pytest.mark.parametrize("browser", list(UNDO))
+def test_an_undo_tool_changes_nothing_through_a_link(browser):
+    """After the run the user puts a link in place of the browser's data folder,
+    leading to a stash that looks like it (a backup with its marker and all):
+    the undo tool, run later (perhaps by an administrator), would remove and
+    rename in the stash. It says so and changes nothing."""
+    tool, data, said, stash_files = UNDO[browser]
+    m = new_machine(f"links-undo-{browser}", Kind())
+    (chrome if browser == "chrome" else firefox)(m, USER)
+    m.mkdir("C:\\DUV")
+    run(m, sections=("20",))
+    folder = data(USER)
+    shutil.rmtree(m.path(folder))
+    for f in stash_files:
+        m.put(f"{STASH}\\Data\\{f}", canary(f))
+    make_link(m, folder, STASH + "\\Data")
+    before = tree(m, STASH)
+    r = m.run("C:\\windows\\system32\\cmd.exe", "/c", f"C:\\DUV\\{tool}.bat", input="\r\n" * 4,
+              cwd="C:\\DUV", timeout=300)
+    m.stop()
+    assert said in r.stdout
+    assert tree(m, STASH) == before
+    assert m.path(folder).is_symlink()

@@ -35,6 +35,30 @@ GOOD_END = "exit\n"
     ({"01.cmd": "cd \"%userprofile%\\Desktop\" && del x\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
     ({"01.cmd": "if defined temp (cd %temp%)\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
     ({"01.cmd": "x && CHDIR \"%appdata%\"\n" + GOOD_END}, {}, "01.cmd:1: cd to a folder named by a variable"),
+    # an if comparison of a variable: both sides quoted (a value with a blank, an & or
+    # nothing at all would change the line)
+    ({"01.cmd": "IF %PROCESSOR_ARCHITECTURE% == x86 (\n)\n" + GOOD_END}, {}, "01.cmd:1: if comparison %PROCESSOR_ARCHITECTURE%"),
+    ({"01.cmd": "if \"%PROCESSOR_ARCHITECTURE%\" == x86 set a=1\n" + GOOD_END}, {}, "01.cmd:1: if comparison"),
+    ({"01.cmd": "if x86==%PROCESSOR_ARCHITECTURE% set a=1\n" + GOOD_END}, {}, "01.cmd:1: if comparison"),
+    ({"01.cmd": "if not %ERRORLEVEL% == 0 goto x\n:x\n" + GOOD_END}, {}, "01.cmd:1: if comparison %ERRORLEVEL%"),
+    ({"01.cmd": "if /i %x% EQU 0 (echo)\n" + GOOD_END}, {}, "01.cmd:1: if comparison %x%"),
+    ({"01.cmd": "for %%i in (a) do if %%i equ \"HOB.exe\" set s=1\n" + GOOD_END}, {}, "01.cmd:1: if comparison %%i"),
+    ({"01.cmd": "if defined a if \"%a%\" == \"1\" if %%~fi==%b% echo\n" + GOOD_END}, {}, "01.cmd:1: if comparison %%~fi"),
+    ({"01.cmd": "@@each c: if not %%i equ \"{BARE}\" (\n)\n" + GOOD_END}, {"c.txt": "## s\na.exe\n"}, "c.txt:2: if comparison"),
+    # commands that walk into links, or take ownership for the running account
+    ({"01.cmd": "del *.* /f /s /q>>C:\\DUV\\Cleaned.txt 2>nul\n" + GOOD_END}, {}, "01.cmd:1: del /s walks into links"),
+    ({"01.cmd": "if exist x\\ cd /d x && del /S /Q *.tmp\n" + GOOD_END}, {}, "01.cmd:1: del /s walks into links"),
+    ({"01.cmd": "erase \"a b\" /q /s\n" + GOOD_END}, {}, "01.cmd:1: del /s walks into links"),
+    ({"01.cmd": "for /r %%f in (.) do rd \"%%f\" /q 2>nul\n" + GOOD_END}, {}, "01.cmd:1: for /r walks into links"),
+    ({"01.cmd": "if x==x FOR /R \"C:\\x\" %%i in (.) do echo\n" + GOOD_END}, {}, "01.cmd:1: for /r walks into links"),
+    ({"01.cmd": "%SystemRoot%\\System32\\takeown.exe /f * 2>nul\n" + GOOD_END}, {}, "01.cmd:1: takeown without /a"),
+    ({"01.cmd": "for %%h in (*) do %SystemRoot%\\System32\\takeown.exe /f \"%%~fh\" /r /d y\n" + GOOD_END}, {}, "01.cmd:1: takeown without /a"),
+    # start: only a program, by its full path
+    ({"01.cmd": "start C:\\HOB\\Progs\\jump.bat\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    ({"01.cmd": "start \"\" \"%temp%\\x.cmd\"\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    ({"01.cmd": "start /b notepad.exe\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    ({"01.cmd": "start \"\" %_Prog%\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    ({"01.cmd": "start %SystemRoot%\\System32\\cmd.exe\\..\\..\\x.bat\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -84,7 +108,17 @@ def test_clean_sources_pass(tmp_path):
                   "for /f \"usebackq delims=\" %%f in (\"C:\\DUV\\a b.txt\") do echo %%f\n"
                   "for /f \"usebackq tokens=2\" %%s in ('a string') do echo %%s\n"
                   "for /f \"delims=0123456789\" %%c in (\"%x%\") do set x=\nREM for /f %%a in ('ver') do echo\n"
-                  "cd /d \"%userprofile%\\Desktop\" && cd Taskbar\necho cd \"%_Esc%\" >>undo.bat\nexit\n",
+                  "cd /d \"%userprofile%\\Desktop\" && cd Taskbar\necho cd \"%_Esc%\" >>undo.bat\n"
+                  # quoted comparisons, a walk without /s, ownership with /a, programs started by full path
+                  "IF \"%PROCESSOR_ARCHITECTURE%\" == \"x86\" (set b=32)\n"
+                  "if /i \"%%~fsi\" == \"%%~fsj\" if not \"%%t\"==\"-%%~ak\" if \"%x%\" EQU \"0\" echo\n"
+                  "if exist x if defined y if errorlevel 1 if not exist \"%temp%\\smtpm\" echo\n"
+                  "del \"%%~fh\" /f /q 2>nul\ndel /f /q \"%SystemRoot%\\SoftwareDistribution\\*.*\" 2>nul\n"
+                  "for /d %%j in (*) do rd \"%%~fj\" 2>nul\nrd \"x\" /s /q\n"
+                  "%SystemRoot%\\System32\\takeown.exe /f \"%%~fh\" /a >nul 2>nul\n"
+                  "start \"\" %SystemRoot%\\System32\\cmd.exe /d /c C:\\HOB\\Progs\\jump.bat\n"
+                  "if not defined silent start %SystemRoot%\\System32\\notepad.exe C:\\DUV\\Cleaned.txt\n"
+                  "start C:\\HOB\\HOB.exe\nexit\n",
         "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"
                   "REM sc config Wlansvc start= demand  >nul\n%SystemRoot%\\System32\\sc.exe config SharedAccess start= Disabled\n",

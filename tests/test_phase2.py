@@ -11,17 +11,18 @@ import time
 
 import pytest
 
-from machines import FRAME, SHELL, new_machine, run
+from machines import FRAME, PIPE_FILE, SHELL, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import service_states, set_environment, start_programs
 from simbench.seeds import CANARY, PHASE2_PROGRAMS, PHASE2_SERVICES, phase2
 
-KILLED = re.compile(r'SUCCESS: The process "(.+)" with PID \d+ has been terminated\.')
+KILLED = re.compile(r'SUCCESS: The process (?:"(.+)" )?with PID \d+ has been terminated\.')
 
 
 def kill_reports(lines):
-    """Image names of the kill reports among lines, in order."""
-    return [m.group(1) for m in map(KILLED.fullmatch, lines) if m]
+    """Image names of the kill reports among lines, in order (a kill by id
+    reports no name)."""
+    return [m.group(1) for m in map(KILLED.fullmatch, lines) if m and m.group(1)]
 
 
 def block(log, heading):
@@ -82,7 +83,8 @@ def test_complete_run_as_duv_exe():
         m.stop()
     log, out = r.log(), console(r)
     # the launcher: ended by the kill (its exit code is the kill's), the script not
-    assert "duv.exe" in kill_reports(block(log, "Killing all other running processes..."))
+    # (the launcher gives no _DuvKeep here: nothing spares it by its id)
+    assert any(item.startswith("duv.exe (pid ") and result == "ended" for item, result in record(r)), record(r)
     assert r.returncode == 1
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
     assert r.programs("explorer")[-1] == SHELL
@@ -156,53 +158,83 @@ def test_known_programs_end_by_image_name():
 # --- every other process ---------------------------------------------------------------
 
 # Programs running when the sweep over all processes starts: (path, survives).
+# Windows' own processes are told apart by where their image lies, the
+# launcher by its id: a protected name anywhere else is anyone's program.
 OTHERS = [
-    ("C:\\Apps\\svchost.exe", True),         # a protected name (Wine runs one of its own)
-    ("C:\\Apps\\spoolsv.exe", True),
-    ("C:\\Apps\\DUV.exe", True),             # the launcher's name, exactly
-    ("C:\\Apps\\wmiprvse.exe", False),       # protected is WmiPrvSE.exe: letter case counts
-    ("C:\\Apps\\Helper.exe", False),         # two rows of one name: the first kill ends both
+    ("C:\\Apps\\svchost.exe", False),        # a protected name outside the Windows folder
+    ("C:\\users\\root\\AppData\\Roaming\\svchost.exe", False),   # a user's own, in the profile
+    ("C:\\Apps\\spoolsv.exe", False),
+    ("C:\\Apps\\conhost.exe", False),
+    ("C:\\Apps\\DUV.exe", False),            # the launcher's name, but not the launcher's id
+    ("C:\\users\\root\\Downloads\\duv.exe", True),   # the launcher (renamed): its id is in _DuvKeep
+    ("C:\\Apps\\wmiprvse.exe", False),
+    ("C:\\Apps\\Helper.exe", False),         # two processes of one name: each ended by its id
     ("C:\\Other\\Helper.exe", False),
-    ("C:\\Apps\\Photo Viewer.exe", False),   # a blank: the sweep reads whole names
+    ("C:\\Apps\\Photo Viewer.exe", False),   # a blank in the name
     ("C:\\Apps\\AVeryLongImageNameBeyondTheColumn.exe", False),   # longer than the table's 25 characters
     ("C:\\Apps\\Keeper.exe", False),
 ]
-KILL = "C:\\windows\\System32\\taskkill.exe /f /im "
+KILL = "C:\\windows\\System32\\taskkill.exe /f /pid "
 
 
-@pytest.mark.parametrize("verdict, spared", [("trusted", True), ("untrusted", False), (None, False)])
-def test_companion_tool_is_spared_only_when_trusted(verdict, spared):
-    """HOB.exe is the companion tool only when the launcher found it changeable by
-    administrators alone; otherwise it is anyone's program of that name."""
+def record(r):
+    """The removal record's process lines: (item, result)."""
+    return [tuple(l.split("\t")[1:]) for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t")]
+
+
+@pytest.mark.parametrize("where, verdict, spared", [
+    ("C:\\HOB\\HOB.exe", "trusted", True),
+    ("C:\\HOB\\HOB.exe", "untrusted", False),
+    ("C:\\HOB\\HOB.exe", None, False),
+    ("C:\\Apps\\HOB.exe", "trusted", False),      # the companion tool's name elsewhere
+])
+def test_companion_tool_is_spared_only_when_trusted_and_where_it_belongs(where, verdict, spared):
+    """HOB.exe is the companion tool only as C:\\HOB\\HOB.exe and only when the
+    launcher found it changeable by administrators alone; otherwise it is
+    anyone's program of that name."""
     m = booted(f"hob-{verdict}")
-    start_programs(m, "C:\\Apps\\HOB.exe", "C:\\Apps\\Keeper.exe")
+    start_programs(m, where, "C:\\Apps\\Keeper.exe")
     r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvHob": verdict})
-    kills = r.calls("taskkill")
-    assert (KILL + '"HOB.exe"' not in kills) == spared
-    assert KILL + '"Keeper.exe"' in kills
+    ended = [item.split(" (pid ")[0] for item, _ in record(r)]
+    assert ("HOB.exe" not in ended) == spared and "Keeper.exe" in ended
+    assert ("hob.exe" in r.images()) == spared
 
 
-def test_every_unprotected_process_is_ended():
+def test_every_process_but_windows_own_and_the_launchers_is_ended():
     m = booted("other-processes")
+    windows_own = {pid for _, pid in m.processes()}
     start_programs(m, *(p for p, _ in OTHERS))
-    r = run(m, "/s", sections=FRAME + ("10",), boot=False)
-    images = r.images()
+    before = m.processes()
+    pids = {}                                     # the started programs' ids, by name
+    for name, pid in before:
+        if pid not in windows_own:
+            pids.setdefault(name, []).append(pid)
+    launcher = [pid for name, pid in before if name == "duv.exe"]
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvKeep": " ".join(map(str, launcher))})
+    images, running = r.images(), {pid for _, pid in r.processes}
     for path, survives in OTHERS:
-        assert (path.rsplit("\\", 1)[1].lower() in images) == survives, path
-    assert images.count("svchost.exe") == 2 and "services.exe" in images
+        name = path.rsplit("\\", 1)[1]
+        assert bool(set(pids[name]) & running) == survives, path
+    # Windows' own (in the bench's Windows folder): its svchost.exe and services.exe
+    assert images.count("svchost.exe") == 1 and "services.exe" in images
     # (Wine starts its rpcss.exe again whenever a program asks for COM, as the
     # shell's start at the end does; Windows' runs in a protected svchost.exe.)
     for wine_own in ("winedevice.exe", "plugplay.exe"):
         assert wine_own not in images
-    ended = kill_reports(block(r.log(), "Killing all other running processes..."))
-    assert ended.count("Helper.exe") == 2 and "wmiprvse.exe" in ended and "Keeper.exe" in ended
-    assert "Photo Viewer.exe" in ended and "AVeryLongImageNameBeyondTheColumn.exe" in ended
+    # one record line per process ended, by its name and id, checked afterwards
+    lines = record(r)
+    ended = {item for item, result in lines if result == "ended"}
+    for path, survives in OTHERS:
+        name = path.rsplit("\\", 1)[1]
+        got = {f"{name} (pid {p})" for p in pids[name]} & ended
+        assert bool(got) != survives, path
+    assert len({f"Helper.exe (pid {p})" for p in pids["Helper.exe"]} & ended) == 2
+    assert all(result == "ended" for _, result in lines), lines
     kills = r.calls("taskkill")
-    assert kills.count(KILL + '"Helper.exe"') == 2      # the second finds nothing left
-    for protected in ("svchost.exe", "services.exe", "spoolsv.exe", "DUV.exe", "cmd.exe", "tasklist.exe",
-                      "System Idle Process", "System"):
-        assert KILL + f'"{protected}"' not in kills
-    assert all(k.startswith(KILL) for k in kills if " /im " in k)
+    assert all(k.startswith(KILL) for k in kills)
+    assert {KILL + item.split(" (pid ")[1].rstrip(")") for item, _ in lines} <= set(kills)
+    for p in launcher + pids.get("services.exe", []):
+        assert KILL + str(p) not in kills
     # Wine's own service processes were ended too; the run still went to its end,
     # and the machine still answers (the lock was undone through reg, the
     # processes above were listed afterwards).
@@ -345,10 +377,19 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     for key, (folder, _) in where.items():      # each folder there stays, if emptied
         if key not in missing + as_file:
             assert m.path(folder).is_dir(), folder
-    if not missing and not as_file:             # ownership taken where the step takes it
-        owned = [l.lower() for l in console(r) if l.startswith("SUCCESS: The file (or folder): ")]
-        for key in ("tasks", "definitions", "startup", "all-startup", "cache"):
-            assert any(f'"{m.seen_path(where[key][0]).lower()}\\' in l for l in owned), key
+    # Every delete succeeded here: no ownership was taken (only a file or folder
+    # that would not go otherwise is given to the Administrators group).
+    assert r.calls("takeown") == []
+    # The deletion log has one line for each file deleted, in any step.
+    # (the task tool's deletions below the task-definition folder are its own)
+    scheduler = taken(before, *where["scheduler"][:2]) - taken(before, where["scheduler"][0], "files")
+    files = {x.lower() for x in r.diff.removed if before[x][0] == "file" and x not in scheduler}
+    # (expected divergence, Wine: the files its pipes leave in %temp% are
+    # deleted, and logged, with the rest)
+    logged = [l[len("Deleted file - "):].lower() for l in r.text("C:\\DUV\\Cleaned.txt")
+              if l and not PIPE_FILE.search(l)]
+    assert sorted(set(logged)) == sorted(logged)
+    assert set(logged) ^ {m.seen_path(x).lower() for x in files} == set()
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)
@@ -357,13 +398,33 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     assert (GUARD_WARNING in log) == guard
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): its del /s writes nothing to standard output, so the "
-    "deletion log stays empty; Windows writes a 'Deleted file - PATH' line there for "
-    "each file that a step deleting into subfolders removes"))
-def test_deletion_log_lists_what_the_recursive_steps_deleted():
-    m = new_machine("cleaned-log", Kind())
-    m.put(TEMP.format(user="root") + "\\sub\\old.dat", b"x")
-    r = run(m, "/s", sections=FRAME + ("11",))
-    assert not m.exists(TEMP.format(user="root") + "\\sub\\old.dat")
-    assert any(l.startswith("Deleted file - ") and l.endswith("old.dat") for l in r.text("C:\\DUV\\Cleaned.txt"))
+HOLDER = "C:\\windows\\simbench-holder.exe"
+
+
+def test_ownership_is_taken_only_of_what_would_not_go():
+    """A file held open (by a running program) cannot be deleted: the steps that
+    take ownership give that file, and the folders it keeps, to the
+    Administrators group (/a) one by one, and nothing else; the held file and
+    its folders stay, everything next to them goes."""
+    m = new_machine("owner", Kind())
+    where = folders("root")
+    held = [where["startup"][0] + "\\sub\\held.lnk", where["cache"][0] + "\\X1Y2\\held.dat",
+            where["history"][0] + "\\held.dat"]
+    free = [where["startup"][0] + "\\sub\\free.lnk", where["cache"][0] + "\\X1Y2\\free.dat",
+            where["cache"][0] + "\\Z3\\free.dat", where["history"][0] + "\\free.dat"]
+    for f in held + free:
+        m.put(f, b"x")
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    m.start(HOLDER, *held)
+    m.wait_for(lambda: "simbench-holder" in m.journal_tools(), 60, "the holder to open its files")
+    r = run(m, "/s", sections=FRAME + ("11",), boot=False)
+    assert [f for f in held if not m.exists(f)] == [] and [f for f in free if m.exists(f)] == []
+    assert not m.exists(where["cache"][0] + "\\Z3")
+    # ownership of the held files in the start-up folder and the cache, then of
+    # the cache folder that held file keeps; never of the history (no
+    # ownership there), of anything deleted, or through a pattern
+    assert sorted(a.lower() for a in r.args("takeown")) == sorted(f'/f "{x}" /a'.lower() for x in (
+        held[0], held[1], where["cache"][0] + "\\X1Y2"))
+    logged = [l.lower() for l in r.text("C:\\DUV\\Cleaned.txt") if l and not PIPE_FILE.search(l)]
+    assert sorted(logged) == sorted(f"Deleted file - {f}".lower() for f in free)

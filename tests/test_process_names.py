@@ -62,7 +62,9 @@ def test_program_names_are_read_whole(tmp_path):
     log = r.log()
     sweep = log.index("Killing all other running processes...")
     known = [KILLED.fullmatch(l).group(1) for l in log[:sweep] if KILLED.fullmatch(l)]
-    swept = [KILLED.fullmatch(l).group(1) for l in log[sweep:] if KILLED.fullmatch(l)]
+    # the sweep ends each process by its id; the removal record names it
+    swept = [l.split("\t")[1].split(" (pid ")[0] for l in r.text("C:\\DUV\\Removed.txt")
+             if l.startswith("process\t") and l.endswith("\tended")]
     for path, section in PROGRAMS:
         assert name(path) in (known if section == "08" else swept), path
     # every kill of the sweep (a quoted name) names a whole image name, never a
@@ -70,10 +72,10 @@ def test_program_names_are_read_whole(tmp_path):
     kills = [k[len(KILL):] for k in r.calls("taskkill") if k.startswith(KILL)]
     quoted = [k for k in kills if k.startswith('"')]
     assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe", "explorer.exe"]
-    assert f'"{name(PROGRAMS[0][0])}"' in quoted and '"svchost.exe"' not in quoted
     assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
-    # the listings went with the sections that read them
-    assert [x for x in r.diff.added if x.lower().startswith("c:\\duv\\")] == ["C:\\DUV\\DUV.txt"]
+    # the listings went with the sections that read them (the record stays)
+    assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt"]
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(

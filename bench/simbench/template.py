@@ -148,13 +148,18 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
         shutil.copy2(standins[bits] / "more.exe", folder / "more.com")
         # chcp keeps its Windows name too (a program of any extension loads the same).
         shutil.copy2(standins[bits] / "chcp.exe", folder / "chcp.com")
+        # WMI's command-line tool lives in the folder of WMI (Wine's lists no
+        # image paths).
+        (folder / "wbem").mkdir(exist_ok=True)
+        shutil.copy2(standins[bits] / "wmic.exe", folder / "wbem" / "wmic.exe")
     # The shell and the Windows folder's own programs are of the system's own width.
     native = standins[max(want["halves"])]
     shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
     shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
     for name in ("sleeper", "recorder", "decoy", "holder"):
         shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
-    overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native"}
+    overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native",
+                 "wmic.exe": "native"}
     if want["interpreter"] == "wine10":
         src = {"system32": "x86_64" if arch == "win64" else "i386", "syswow64": "i386"}
         for folder_name, half in src.items():

@@ -26,17 +26,31 @@
 @@#         for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" ...
 @@# (the attributes without their l differ from the attributes: there is an l;
 @@# the - keeps the text from being empty for a name that is not there).
-@@# 2>nul everywhere, never 1,2>nul: the 1 would be one more name to delete
-@@# (every file called 1 in the whole local appdata tree, with del /s).
+@@# 2>nul everywhere, never 1,2>nul: the 1 would be one more name to delete.
+@@#
+@@# Inside each folder, any user may have made a link (a junction) in place of
+@@# a subfolder, leading anywhere. No command here walks into one: del /s,
+@@# for /r and rd /s (as some interpreters run it) all enter links. Each step
+@@# empties its folder with the walk :walk below, folder by folder: the files
+@@# of the current folder are deleted one by one (each deleted file gets its
+@@# line in the deletion log); a subfolder that is a link gets one line in the
+@@# main log and is never entered (where everything goes, it is removed as a
+@@# link by rd without /s, which leaves what it leads to alone); a plain
+@@# subfolder is made current and walked the same way, then removed with rd
+@@# without /s once it is empty. Every name reaches a command only through a
+@@# for variable: nothing a user named is parsed twice.
+@@# Ownership goes to the Administrators group (/a), only of a file or plain
+@@# folder that could not be deleted otherwise, and only in the task, start-up
+@@# and cache steps (_Own).
 echo.>>C:\DUV\DUV.txt
 echo Cleaning out temp folders...Log located at C:\DUV\Cleaned.txt>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# Legacy scheduled tasks: files only, subfolders stay.
+set _Walk=files
+set _Files=*
+set _Own=1
 if exist "c:\windows\tasks\" (
-cd /d "c:\windows\tasks" 2>nul && (
-%SystemRoot%\System32\takeown.exe /f * 2>nul
-del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "c:\windows\tasks" 2>nul && call :walk
 )
 @@# Task definitions: files directly in the folder. Our cmd.exe is 32-bit on
 @@# 64-bit Windows, and for it System32 is SysWOW64; the task definitions the
@@ -47,71 +61,54 @@ del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
 @@# 64-bit cmd.exe take System32, which is then the real one.
 if exist %SystemRoot%\Sysnative\cmd.exe (
 if exist "%SystemRoot%\Sysnative\Tasks\" (
-cd /d "%SystemRoot%\Sysnative\Tasks" 2>nul && (
-%SystemRoot%\System32\takeown.exe /f * 2>nul
-del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "%SystemRoot%\Sysnative\Tasks" 2>nul && call :walk
 )
 ) else (
 if exist "%SystemRoot%\System32\Tasks\" (
-cd /d "%SystemRoot%\System32\Tasks" 2>nul && (
-%SystemRoot%\System32\takeown.exe /f * 2>nul
-del *.* /f /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "%SystemRoot%\System32\Tasks" 2>nul && call :walk
 )
 )
 @@# Then every scheduled task, through the task scheduler, without asking.
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
-@@# The current user's Startup folder, and below it.
+@@# The current user's Startup folder, and below it: files only.
+set _Walk=tree
 set _Link=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if not defined _Link if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
-cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
-%SystemRoot%\System32\takeown.exe /f * 2>nul
-del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && call :walk
 )
 @@# The all-users Startup folder, and below it.
 if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" (
-cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && (
-%SystemRoot%\System32\takeown.exe /f * 2>nul
-del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && call :walk
 )
-)
-@@# Internet Explorer cache: files (logged), then ownership of every folder of
-@@# the tree, then every folder below the cache folder. The walk visits each
-@@# folder itself, so takeown needs no /r; without /r it never asks a question
-@@# (only /r asks, about folders it may not list, and the /d answer letter it
-@@# would take differs with the language of Windows).
+@@# Internet Explorer cache: everything in it goes; the folder stays.
+@@# takeown is given one file or folder at a time, never /r (only /r asks a
+@@# question, in the language of Windows).
+set _Walk=all
 set _Link=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
-cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && (
-del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-for /r %%f in (.) do %SystemRoot%\System32\takeown.exe /f "%%~ff" 2>nul
-for /r %%f in (.) do rd "%%f" /s /q 2>nul
-)
+cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && call :walk
 )
 @@# Internet Explorer history: files only, the folders stay.
+set _Walk=tree
+set _Own=
 set _Link=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\History" "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5\" (
-cd /d "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" 2>nul && (
-del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" 2>nul && call :walk
 )
 @@# Local application data: .tmp files at any depth, nothing else.
+set _Files=*.tmp
 set _Link=
 if defined localappdata for %%k in ("%userprofile%" "%userprofile%\AppData" "%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%localappdata%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined localappdata if not defined _Link (
 if exist "%localappdata%\" (
-cd /d "%localappdata%" 2>nul && (
-del *.tmp /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-)
+cd /d "%localappdata%" 2>nul && call :walk
 )
 )
 @@# The user's temp folder, emptied only when it is the one Windows makes for
@@ -123,8 +120,9 @@ del *.tmp /f /s /q>>C:\DUV\Cleaned.txt 2>nul
 @@# compared in full and in short (8.3) form, since Windows often gives TEMP
 @@# in short form; \. drops a trailing backslash, \.. names the parent.
 @@# It is also left alone while the hidden-icons guard smtpm is in it (the
-@@# end of the run reports it). The removal walk's first folder is the
-@@# current one, which empties but stays.
+@@# end of the run reports it). The folder itself empties but stays.
+set _Walk=all
+set _Files=*
 set _TempOk=
 if defined temp if defined userprofile (
 for %%i in ("%temp%\.") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
@@ -137,18 +135,53 @@ if defined _Link echo The folder "%temp%" was left alone: "%_Link%" is a link.>>
 if defined _Link set _TempOk=
 if defined _TempOk (
 if exist "%temp%\" (
-cd /d "%temp%" 2>nul && (
-if not exist "%temp%\smtpm" del *.* /f /s /q >>C:\DUV\Cleaned.txt 2>nul
-if not exist "%temp%\smtpm" for /r %%f in (.) do rd "%%f" /s /q 2>nul
-)
+if not exist "%temp%\smtpm" cd /d "%temp%" 2>nul && call :walk
 )
 )
 @@# The Windows temp folder, the same without the guard; it stays current.
+@@# Any user may make a folder in it, and a junction in place of that.
 if exist "C:\Windows\Temp\" (
-cd /d "C:\Windows\Temp" 2>nul && (
-del *.* /f /s /q>>C:\DUV\Cleaned.txt 2>nul
-for /r %%f in (.) do rd "%%f" /s /q 2>nul
-)
+cd /d "C:\Windows\Temp" 2>nul && call :walk
 )
 set _Link=
+set _Seen=
+set _Walk=
+set _Files=
+set _Own=
+if exist C:\DUV\Links.txt del C:\DUV\Links.txt
 c:
+goto tempDone
+@@# The walk: empties the current folder as _Walk says (files: its files;
+@@# tree: its files and those of every plain folder below it; all: that, and
+@@# every folder below it too), taking the files that match _Files, and
+@@# leaves the same folder current. The for lists of a folder are made
+@@# before its first command runs; %%~f names are full paths of the current
+@@# folder, which is why each walk below returns to the folder it began in.
+@@# A link met by more than one step (the .tmp sweep of the local
+@@# application data passes the temp, cache and history folders) is named
+@@# once: C:\DUV\Links.txt keeps the links named so far, in full.
+@@# A name is deleted only when it is no folder and no link to one (the
+@@# attributes without d and l are the attributes), at the moment of its
+@@# delete: a name swapped for a junction after the listing is not deleted.
+:walk
+for %%h in (%_Files%) do (
+for /f "delims=dl" %%k in ("-%%~ah") do if "%%k"=="-%%~ah" del "%%~fh" /f /q 2>nul
+if defined _Own if exist "%%~fh" for /f "delims=dl" %%k in ("-%%~ah") do if "%%k"=="-%%~ah" %SystemRoot%\System32\takeown.exe /f "%%~fh" /a >nul 2>nul
+if defined _Own if exist "%%~fh" for /f "delims=dl" %%k in ("-%%~ah") do if "%%k"=="-%%~ah" del "%%~fh" /f /q 2>nul
+if not exist "%%~fh" >>C:\DUV\Cleaned.txt echo Deleted file - %%~fh
+)
+if "%_Walk%"=="files" goto :eof
+for /d %%j in (*) do (
+set _Link=
+for /f "delims=l" %%k in ("-%%~aj") do if not "%%k"=="-%%~aj" set _Link=1
+set _Seen=
+if defined _Link if exist C:\DUV\Links.txt for /f "usebackq delims=" %%l in ("C:\DUV\Links.txt") do if /i "%%l" == "%%~fj" set _Seen=1
+if defined _Link if not defined _Seen >>C:\DUV\Links.txt echo %%~fj
+if defined _Link if not defined _Seen >>C:\DUV\DUV.txt echo The folder "%%~fj" was left alone: "%%~fj" is a link.
+if not defined _Link cd /d "%%~fj" 2>nul && (call :walk & cd ..)
+if "%_Walk%"=="all" rd "%%~fj" 2>nul
+if "%_Walk%"=="all" if defined _Own if exist "%%~fj\" for /f "delims=l" %%k in ("-%%~aj") do if "%%k"=="-%%~aj" %SystemRoot%\System32\takeown.exe /f "%%~fj" /a >nul 2>nul
+if "%_Walk%"=="all" if defined _Own if exist "%%~fj\" rd "%%~fj" 2>nul
+)
+goto :eof
+:tempDone

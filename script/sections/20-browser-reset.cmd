@@ -61,12 +61,25 @@ if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Login Data" "%_Chrome%\Def
 if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\History" "%_Chrome%\Default\"
 @@# The undo tool names the user's folder in full; a % in it is doubled so
 @@# that the tool reads it back as one %.
+@@# It runs later, perhaps as an administrator, when the user may have put a
+@@# link in place of a folder on its way: like the reset, it changes nothing
+@@# when a folder from the profile down to an item it removes or renames has
+@@# the attribute l (in the tool, %%%%k stands for %%k).
+set "_Src=%userprofile%*"
+set "_Esc="
+for /l %%n in (1,1,400) do call :escapeChar
+set "_EscHome=%_Esc%"
 set "_Src=%localappdata%*"
 set "_Esc="
 for /l %%n in (1,1,400) do call :escapeChar
 Echo @echo off >C:\DUV\RevertChrome.bat
 Echo echo This tool will restore Google Chrome to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertChrome.bat
 echo pause >>C:\DUV\RevertChrome.bat
+echo set "_Link=" >>C:\DUV\RevertChrome.bat
+echo for %%%%k in ("%_EscHome%" "%_EscHome%\AppData" "%_Esc%" "%_Esc%\Google" "%_Esc%\Google\Chrome" "%_Esc%\Google\Chrome\User Data" "%_Esc%\Google\Chrome\User Data\Default" "%_Esc%\Google\Chrome\User Data\Default\Extensions" "%_Esc%\Google\Chrome\User Data\Default_Infected" "%_Esc%\Google\Chrome\User Data\Default_Infected\Extensions_Infected") do for /f "delims=l" %%%%t in ("-%%%%~ak") do if not "%%%%t"=="-%%%%~ak" set _Link=1 >>C:\DUV\RevertChrome.bat
+echo if defined _Link echo A folder of the Chrome profile is a link: nothing was changed. >>C:\DUV\RevertChrome.bat
+echo if defined _Link pause >>C:\DUV\RevertChrome.bat
+echo if defined _Link goto :eof >>C:\DUV\RevertChrome.bat
 echo cd /d "%_Esc%\Google\Chrome\User Data" >>C:\DUV\RevertChrome.bat
 echo if not exist Default_Infected\DUV-backup.txt echo The Chrome backup Default_Infected is missing or incomplete: nothing was changed. >>C:\DUV\RevertChrome.bat
 echo if not exist Default_Infected\DUV-backup.txt pause >>C:\DUV\RevertChrome.bat
@@ -91,12 +104,21 @@ Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The undo tool comes first, before anything changes. Its first line
 @@# creates the file: no line of an older tool runs before this one's.
+set "_Src=%userprofile%*"
+set "_Esc="
+for /l %%n in (1,1,400) do call :escapeChar
+set "_EscHome=%_Esc%"
 set "_Src=%appdata%*"
 set "_Esc="
 for /l %%n in (1,1,400) do call :escapeChar
 echo @echo off >C:\DUV\RevertFirefox.bat
 echo echo This tool will restore Firefox to an INFECTED state. Click the [X] to close, or >>C:\DUV\RevertFirefox.bat
 echo pause >>C:\DUV\RevertFirefox.bat
+echo set "_Link=" >>C:\DUV\RevertFirefox.bat
+echo for %%%%k in ("%_EscHome%" "%_EscHome%\AppData" "%_Esc%" "%_Esc%\Mozilla" "%_Esc%\Mozilla\Firefox" "%_Esc%\Mozilla\Firefox\Profiles" "%_Esc%\Mozilla\Firefox\Profiles2") do for /f "delims=l" %%%%t in ("-%%%%~ak") do if not "%%%%t"=="-%%%%~ak" set _Link=1 >>C:\DUV\RevertFirefox.bat
+echo if defined _Link echo A folder of the Firefox profiles is a link: nothing was changed. >>C:\DUV\RevertFirefox.bat
+echo if defined _Link pause >>C:\DUV\RevertFirefox.bat
+echo if defined _Link goto :eof >>C:\DUV\RevertFirefox.bat
 echo cd /d "%_Esc%\Mozilla\Firefox" >>C:\DUV\RevertFirefox.bat
 echo if not exist Profiles2\DUV-backup.txt echo The Firefox backup Profiles2 is missing or incomplete: nothing was changed. >>C:\DUV\RevertFirefox.bat
 echo if not exist Profiles2\DUV-backup.txt pause >>C:\DUV\RevertFirefox.bat
@@ -105,6 +127,7 @@ echo if exist Profiles2\DUV-backup.txt if not exist Profiles\ ren Profiles2 Prof
 echo if exist Profiles\DUV-backup.txt del Profiles\DUV-backup.txt >>C:\DUV\RevertFirefox.bat
 set _Src=
 set _Esc=
+set _EscHome=
 set "_Fox=%appdata%\Mozilla\Firefox"
 set _Link=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Mozilla" "%_Fox%" "%_Fox%\Profiles" "%_Fox%\Profiles2") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
@@ -148,8 +171,12 @@ if "%_Step%"=="back" rd "%_Fox%\Profiles" /s /q 2>nul
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles\" ren "%_Fox%\Profiles2" Profiles
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# Profiles and every folder below it, at any depth, lose the settings files
-@@# and the extension and search-plug-in folders.
-if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for /r "%_Fox%\Profiles" %%i in (.) do (
+@@# and the extension and search-plug-in folders. The folders are listed
+@@# into a file first (every entry below Profiles was found free of links
+@@# above), Profiles itself added by a for variable; no for /r.
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" dir /s /b /a:d "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for %%r in ("%_Fox%\Profiles") do >>C:\DUV\Profiles.txt echo %%~fr
+if "%_Step%"=="copy" if exist C:\DUV\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Profiles.txt") do (
 del "%%~fi\permissions.sqlite" /f /q 2>nul
 del "%%~fi\content-prefs.sqlite" /f /q 2>nul
 del "%%~fi\search.sqlite" /f /q 2>nul
@@ -162,6 +189,7 @@ del "%%~fi\user.js" /f /q 2>nul
 RD "%%~fi\extensions" /s /q 2>nul
 rd "%%~fi\searchplugins" /s /q 2>nul
 )
+if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
 :firefoxDone
 set _Step=
 set _Fox=

@@ -23,13 +23,15 @@ del C:\DUV\EnableTaskManager.bat
 @@# hand-over file is written). Its folder is made when missing, and the
 @@# hand-over file is named in full, so nothing is written elsewhere and
 @@# nothing but the companion tool is started (timeout by its full path: the
-@@# file runs with C:\HOB\Progs current).
+@@# file runs with C:\HOB\Progs current). The file runs in the system's own
+@@# interpreter started with /d, so that the AutoRun command of the user's
+@@# Command Processor key does not run with it.
 if "%_DuvHob%" == "trusted" (
 if not exist C:\HOB\Progs\ mkdir C:\HOB\Progs
 cd /d C:\HOB\Progs
 echo %SystemRoot%\System32\timeout.exe /t 30 >C:\HOB\Progs\jump.bat
 echo call C:\HOB\HOB.exe >>C:\HOB\Progs\jump.bat
-start C:\HOB\Progs\jump.bat
+start "" %SystemRoot%\System32\cmd.exe /d /c C:\HOB\Progs\jump.bat
 )
 del "%~f0"
 exit

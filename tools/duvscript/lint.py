@@ -175,12 +175,15 @@ def command_words(text: str) -> list[str]:
     return out
 
 
-def _command_word(text: str, out: list) -> None:
+def _command_word(text: str, out: list, with_rest: bool = False) -> None:
+    """Adds the program word (with_rest: the word and the rest of its command)
+    of each command in text to out."""
     text = text.lstrip(" \t@()")
     if not text or text.startswith(":"):
         return
     word, rest = _first(text)
     key = word.lower()
+    again = lambda t: _command_word(t, out, with_rest)
     if key == "if":
         w, rest = _first(rest)
         if w.lower() == "/i":
@@ -190,24 +193,27 @@ def _command_word(text: str, out: list) -> None:
         if w.lower() in ("exist", "defined", "errorlevel", "cmdextversion"):
             _, rest = _first(rest)
         else:                              # a comparison: A==B, A == B, A EQU B
-            if "==" not in w:
+            c = _IF_CMP.match(w + rest)
+            if c:
+                rest = (w + rest)[c.end():]
+            elif "==" not in w:
                 op, rest = _first(rest)
                 if op.startswith("=="):
                     if op == "==":
                         _, rest = _first(rest)
                 else:
                     _, rest = _first(rest)
-        _command_word(rest, out)
+        again(rest)
     elif key == "else":
-        _command_word(rest, out)
+        again(rest)
     elif key == "for":
         m = re.search(r"\bin\s*\((.*?)\)\s*do\b(.*)$", rest, re.IGNORECASE)
         if m:
             inner = m.group(1).strip()
             if inner[:1] in ("'", "`"):
                 for part in _split_commands(inner.strip("'`").replace("^", "")):
-                    _command_word(part, out)
-            _command_word(m.group(2), out)
+                    again(part)
+            again(m.group(2))
     elif key == "start":
         titled = False
         words = _words(rest)
@@ -220,12 +226,16 @@ def _command_word(text: str, out: list) -> None:
                 continue
             if w.startswith("/"):
                 continue
-            _command_word(w + after, out)
+            if with_rest:
+                out.append((word, w + after))
+            again(w + after)
             return
+        if with_rest:
+            out.append((word, ""))
     elif key == "call":
-        _command_word(rest, out)
+        again(rest)
     else:
-        out.append(word)
+        out.append((word, rest) if with_rest else word)
 
 
 def bare_tool_calls(ln: Line) -> list[Finding]:
@@ -246,6 +256,90 @@ def bare_tool_calls(ln: Line) -> list[Finding]:
         elif not w.lower().startswith("%systemroot%\\"):
             found.append(Finding(ln.path, ln.line,
                                  f"{w!r}: name the system's own program under %SystemRoot%"))
+    return found
+
+
+# An if comparison: if [/i] [not] LEFT OP RIGHT, OP being == or a word.
+_IF_CMP = re.compile(r'(?P<l>"[^"]*"|[^\s"=]+(?:"[^"]*"[^\s"=]*)*)\s*(?:==|\s(?:equ|neq|lss|leq|gtr|geq)\s)\s*'
+                     r'(?P<r>"[^"]*"\S*|[^\s"]+(?:"[^"]*")?)', re.IGNORECASE)
+_VARIABLE = re.compile(r"%[^%\s]+%|%%~?[a-zA-Z$:]*[a-zA-Z]")
+_IF_WORD = re.compile(r"(?:^|[\s(&|@])if\s+(?:/i\s+)?(?:not\s+)?", re.IGNORECASE)
+
+
+def _quoted(operand: str) -> bool:
+    return len(operand) >= 2 and operand[0] == '"' and operand[-1] == '"' and '"' not in operand[1:-1]
+
+
+def unquoted_comparisons(ln: Line) -> list[Finding]:
+    """Both sides of an if comparison of a variable stand in double quotes: an
+    unquoted value with a blank, an & or nothing at all changes what the line
+    does (a user may have set the variable)."""
+    text = ln.text
+    if _is_comment(text):
+        return []
+    found = []
+    for m in _IF_WORD.finditer(text):
+        rest = text[m.end():]
+        if re.match(r"(?:exist|defined|errorlevel|cmdextversion)\s", rest, re.IGNORECASE):
+            continue
+        c = _IF_CMP.match(rest)
+        if not c:
+            continue
+        left, right = c.group("l"), c.group("r")
+        if (_VARIABLE.search(left) or _VARIABLE.search(right)) and not (_quoted(left) and _quoted(right)):
+            found.append(Finding(ln.path, ln.line,
+                                 f"if comparison {left} ... {right}: quote both sides, a variable's value "
+                                 "with a blank, an & or nothing at all would change the line"))
+    return found
+
+
+def _is_comment(text: str) -> bool:
+    stripped = text.lstrip(" \t@(")
+    return stripped.upper().startswith(("REM ", "::")) or stripped.upper() == "REM"
+
+
+def command_texts(text: str) -> list[tuple[str, str]]:
+    """(program word, the rest of its command) of every command on a line, as
+    command_words finds them."""
+    out: list = []
+    for part in _split_commands(text):
+        _command_word(part, out, True)
+    return out
+
+
+_SWITCH = re.compile(r'(?:^|\s)/(?P<s>[a-z])(?=$|[\s:"])', re.IGNORECASE)
+_FULL_PROGRAM = re.compile(r'^"?(?:%SystemRoot%|[a-z]:)\\[^%*?]*\.exe"?$', re.IGNORECASE)
+
+
+def walking_commands(ln: Line) -> list[Finding]:
+    """Commands that enter links, or act for the user where a delete did not
+    need it: del /s and for /r walk into a junction a user made in a folder
+    the user can write; takeown without /a gives what it takes to the running
+    account; start of anything but a program by its full path starts an
+    interpreter without /d (the user's AutoRun) or a program found on the way."""
+    if _is_comment(ln.text):
+        return []
+    found = []
+    for m in re.finditer(r"(?:^|[\s(&|@])for\s+/r\b", ln.text, re.IGNORECASE):
+        found.append(Finding(ln.path, ln.line,
+                             "for /r walks into links (junctions) below the folder; walk folder by folder"))
+    for word, rest in command_texts(ln.text):
+        w = word.strip('"')
+        base = w.rsplit("\\", 1)[-1].lower()
+        name = base[:-4] if base.endswith((".exe", ".com")) else base
+        switches = {s.group("s").lower() for s in _SWITCH.finditer(rest.split(">")[0])}
+        if name in ("del", "erase") and "s" in switches:
+            found.append(Finding(ln.path, ln.line,
+                                 "del /s walks into links (junctions) below the folder; delete folder by folder"))
+        if name == "takeown" and "a" not in switches:
+            found.append(Finding(ln.path, ln.line,
+                                 "takeown without /a makes the running account the owner; give it to "
+                                 "the Administrators group with /a"))
+        if name == "start" and not _FULL_PROGRAM.match(_first(rest)[0]):
+            found.append(Finding(ln.path, ln.line,
+                                 "start of anything but a program by its full path (%SystemRoot%\\...\\x.exe "
+                                 "or C:\\...\\x.exe): a batch file or a bare name starts an interpreter "
+                                 "without /d, or a program found elsewhere"))
     return found
 
 
@@ -273,6 +367,8 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
                                  "cd to a folder named by a variable: write 'cd /d', the folder may be on another drive"))
         found += bare_tool_calls(ln)
         found += for_over_command(ln)
+        found += unquoted_comparisons(ln)
+        found += walking_commands(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
