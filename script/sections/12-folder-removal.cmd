@@ -107,7 +107,7 @@ goto whereNext
 @@# runs exactly one block. In the profile passes x is 8 or more, no block
 @@# matches and goto :eof returns to the loop below.
 :whereNext
-if %x% EQU 0 (
+if "%x%"=="0" (
 cd /d "C:\Program Files (x86)" && if exist "C:\Program Files (x86)\" (
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
@@ -118,7 +118,7 @@ set /A x+=1
 Echo Removing file system elememts, pass 2
 goto whereNext
 )
-if %x% EQU 1 (
+if "%x%"=="1" (
 cd /d C:\ProgramData && if exist "C:\ProgramData\" (
 set /A x+=1
 for /D %%f in ({*) do (rmdir "%%f" /s /q& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
@@ -130,7 +130,7 @@ set /A x+=1
 Echo Removing file system elememts, pass 3
 goto whereNext
 )
-if %x% EQU 2 (
+if "%x%"=="2" (
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing file system elememts, pass 4
@@ -141,14 +141,14 @@ Echo Removing file system elememts, pass 4
 goto whereNext
 )
 @@# The root of C: is always there.
-if %x% EQU 3 (
+if "%x%"=="3" (
 cd /d C:\
 set /A x+=1
 del *.tmp /f /q >>C:\DUV\Cleaned.txt 2>nul
 Echo Removing file system elememts, pass 5
 goto remove
 )
-if %x% EQU 4 (
+if "%x%"=="4" (
 cd /d "C:\Program Files\Common Files" && if exist "C:\Program Files\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 6
@@ -158,7 +158,7 @@ set /A x+=1
 Echo Removing file system elememts, pass 6
 goto whereNext
 )
-if %x% EQU 5 (
+if "%x%"=="5" (
 cd /d "C:\Program Files (x86)\Common Files" && if exist "C:\Program Files (x86)\Common Files\" (
 set /A x+=1
 Echo Removing file system elememts, pass 7
@@ -168,7 +168,7 @@ set /A x+=1
 Echo Removing file system elememts, pass 7
 goto whereNext
 )
-if %x% EQU 6 (
+if "%x%"=="6" (
 goto continue
 )
 goto :eof
