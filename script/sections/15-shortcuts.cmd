@@ -21,6 +21,9 @@
 @@# link (they leave it in the same variable) is not logged again.
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
+@@# Each shortcut found goes to the record, with whether it was gone after
+@@# its del (a file in use stays).
+@@#
 @@# The names above 127 are read in code page 1252: the console was switched
 @@# before the folder removal and is switched back after the individually
 @@# placed items.
@@ -50,9 +53,9 @@ goto removeLNK
 Echo Removing malicious shortcuts, pass 1
 goto whereNextLNK
 :removeLNK
-@@each shortcuts/sorted run: if not exist "{BARE}\*" del {NAME} /f /q 2>nul
+@@each shortcuts/sorted run: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 REM Custom Adds
-@@each shortcuts/custom adds: if not exist "{BARE}\*" del {NAME} /f /q 2>nul
+@@each shortcuts/custom adds: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 goto whereNextLNK
 :whereNextLNK
 if %x% EQU 0 (

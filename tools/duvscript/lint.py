@@ -247,6 +247,19 @@ def bare_tool_calls(ln: Line) -> list[Finding]:
     return found
 
 
+_RECORD = re.compile(r"C:\\DUV\\Removed\.txt", re.I)
+
+
+def _writes_record(text: str) -> bool:
+    """The removal record is tab-separated: a line that writes or reads it may
+    hold tabs, each in the text of an echo or in the delimiters of a for /f."""
+    if not _RECORD.search(text):
+        return False
+    low = text.lower()
+    starts = [i for i in (low.find("echo "), low.find("delims=")) if i >= 0]
+    return bool(starts) and all(i > min(starts) for i, c in enumerate(text) if c == "\t")
+
+
 def lint_lines(lines: list[Line]) -> list[Finding]:
     found: list[Finding] = []
     labels: dict[str, Line] = {}
@@ -258,8 +271,8 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
             data = ln.text.encode(ln.codepage, "replace")
         if len(data) > MAX_LINE:
             found.append(Finding(ln.path, ln.line, f"line of {len(data)} characters; cmd reads at most {MAX_LINE}"))
-        if "\t" in ln.text and not ln.text.startswith("ECHO #"):
-            found.append(Finding(ln.path, ln.line, "tab outside the banner"))
+        if "\t" in ln.text and not ln.text.startswith("ECHO #") and not _writes_record(ln.text):
+            found.append(Finding(ln.path, ln.line, "tab outside the banner and the removal record"))
         if "1,2>nul" in ln.text.replace(" ", "").lower():
             found.append(Finding(ln.path, ln.line,
                                  "'1,2>nul' hands the command an extra argument 1; write '2>nul'"))
