@@ -43,6 +43,7 @@ SERVICES = {
     "Greener": ("C:\\nothing.exe", False, False),                                  # a word of an entry
 }
 PID = re.compile(r"PID \d+")
+COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing|\d+ could) .*(see C:\\DUV\\Removed\.txt)")
 
 
 def seeded(name):
@@ -53,6 +54,11 @@ def seeded(name):
     add_services(m, {n: (prog, running) for n, (prog, running, _) in SERVICES.items()},
                  depends={"TBSrvHelper": "TBSRV"})
     return m
+
+
+def counts(r):
+    """The console's counts of the removal record."""
+    return [l for l in r.stdout.replace("\r\n", "\n").split("\n") if COUNTS.fullmatch(l)]
 
 
 def normal(lines):
@@ -83,9 +89,13 @@ def test_same_logs_console_and_end_state(runs):
     # Wine's net writes its failure for a service that is not there to standard
     # output, so the reference's console holds one such line per absent entry;
     # Windows' net writes it to the error output, which the stop lines send to nul.
+    # The counts of the removal record close the console; the reference
+    # sections write no record, so theirs find nothing (the record itself is
+    # tested below).
     console = lambda r: [l for l in normal(r.stdout.replace("\r\n", "\n").split("\n"))
-                         if l != "Could not get handle to service."]
+                         if l != "Could not get handle to service." and not COUNTS.fullmatch(l)]
     assert console(new) == console(ref)
+    assert counts(ref) == ["Nothing was found to remove; see C:\\DUV\\Removed.txt"]
     assert sorted(new.images()) == sorted(ref.images())
     assert new_states == ref_states
     assert new.diff.removed == ref.diff.removed
@@ -124,3 +134,26 @@ def test_net_stop_never_waits_for_an_answer(runs):
     stops = [l for l in text.split("\r\n") if " stop " in l and "net.exe" in l]
     assert len(stops) == 134
     assert all(re.search(r"net\.exe stop (\"[^\"]+\"|\S+) <nul 2>nul$", l) for l in stops), stops[:3]
+
+
+def test_record_names_each_process_and_service(runs):
+    """Every process a kill was meant for is in the removal record, by name
+    and number, ended or not as a second listing shows; every listed service
+    that was there, removed or still there (one that runs on with a service
+    depending on it is only marked for deletion)."""
+    r, states = runs["lookup"]
+    record = r.text("C:\\DUV\\Removed.txt")
+    assert record[0] == "Kind\tItem\tResult" and record[-1] == ""
+    rows = [l.split("\t") for l in record[1:-1]]
+    assert all(len(row) == 3 for row in rows), rows
+    procs = sorted(re.sub(r" \(pid \d+\)$", "", item).lower() + " " + result
+                   for kind, item, result in rows if kind == "process")
+    # the shell, started with the machine, is the catalogue's first entry
+    assert procs == sorted(["explorer.exe ended"] + [p.rsplit("\\", 1)[1].lower() + " ended"
+                                                     for p, ended in PROGRAMS if ended]), procs
+    assert all(re.fullmatch(r".+ \(pid \d+\)", item) for kind, item, _ in rows if kind == "process")
+    services = sorted((item.lower(), result) for kind, item, result in rows if kind == "service")
+    assert services == sorted((n.lower(), "removed" if states[n] is None else "could not be removed")
+                              for n in SERVICES if n.lower().startswith(("update greener", "tbsrv", "qknfd", "clr_optimization_v4"))
+                              and n != "TBSrvHelper"), services
+    assert counts(r) == ["Ended 8 processes; removed 3 services; 1 could not be removed: see C:\\DUV\\Removed.txt"]

@@ -41,13 +41,17 @@ mkdir "C:\DUV\Running\N.%%~n" 2>nul
 )
 set _Field=
 @@# A kill also marks, in C:\DUV\Ended, every running name its entry stands
-@@# for: the record below names each process the run meant to end.
-@@each processes/logged-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/logged-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/logged-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& for /d %%d in ("C:\DUV\Running\N.{BARE}") do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@# for: the record below names each process the run meant to end. A name
+@@# is marked as it is; a pattern (its search text differs from /NAME/) marks
+@@# each marker it matches, found by for /d. The pattern stands unquoted
+@@# there: some interpreters match no quoted pattern in a for, and no pattern
+@@# of the catalogue holds a blank.
+@@each processes/logged-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
 @@# The record: every process of the first listing whose name was marked
 @@# ended, by name and number, and whether its number is still running in a
 @@# second listing (numbers are digits: their markers P.NUMBER are safe).

@@ -26,16 +26,21 @@ if not defined _LinkData for %%f in ("%appdata%\337") do if exist "%%~ff\" (rd "
 for %%k in ("c:\users\Public\RemoveSGP0.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 for %%k in ("c:\windows\security\Database\tmp.edb") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
-if not defined _LinkDocs for %%f in ("%userprofile%\documents\*.tmp") do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+@@# A pattern under the profile is listed first and each file taken by its
+@@# name: the path may hold a blank, and some interpreters match no quoted
+@@# pattern in a for.
+if not defined _LinkDocs dir /b /a-d-h-s "%userprofile%\documents\*.tmp" >C:\DUV\Listing.txt 2>nul
+if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%n in ("C:\DUV\Listing.txt") do for %%f in ("%userprofile%\documents\%%n") do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
 if not defined _LinkDocs del "%userprofile%\documents\*.tmp" /f /q 2>nul
 for %%k in ("C:\end") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 @@# The system folder as this interpreter sees it; on 64-bit Windows that is the
 @@# 32-bit one (SysWOW64), and the 64-bit System32 is reached through the alias
 @@# Sysnative, which only a 32-bit program on 64-bit Windows has (tested through
 @@# a file in it: the alias is not listed in C:\Windows).
-for %%f in ("C:\Windows\System32\codefuel*") do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in (C:\Windows\System32\codefuel*) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del C:\Windows\System32\codefuel* /f /q 2>nul
-if exist C:\Windows\Sysnative\cmd.exe for %%f in ("C:\Windows\Sysnative\codefuel*") do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+if exist C:\Windows\Sysnative\cmd.exe for %%f in (C:\Windows\Sysnative\codefuel*) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 if exist C:\Windows\Sysnative\cmd.exe del C:\Windows\Sysnative\codefuel* /f /q 2>nul
 if not defined _LinkDocs for %%f in ("%userprofile%\Documents\Super Optimizer") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%k in ("c:\ProgramData\pclunst.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
