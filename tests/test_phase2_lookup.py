@@ -11,7 +11,7 @@ import pytest
 from conftest import ROOT
 from machines import FRAME, new_machine, run, script
 from simbench.machine import Kind
-from simbench.seeding import add_services, service_states, start_programs
+from simbench.seeding import SLEEPER, add_services, service_states, start_programs
 
 REFERENCE = {no: next((ROOT / "tests" / "reference").glob(f"{no}-*.cmd")) for no in ("08", "09")}
 
@@ -157,3 +157,62 @@ def test_record_names_each_process_and_service(runs):
                               for n in SERVICES if n.lower().startswith(("update greener", "tbsrv", "qknfd", "clr_optimization_v4"))
                               and n != "TBSrvHelper"), services
     assert counts(r) == ["Ended 8 processes; removed 3 services; 1 could not be removed: see C:\\DUV\\Removed.txt"]
+
+
+# A machine running a few hundred distinct programs: a list of every running
+# name in one variable, as the earlier lookup built it, passes the interpreter's
+# 8,191 characters, and every line that expands it fails (Windows: "The input
+# line is too long."; the bench's interpreter dies of it, so the reference
+# cannot run beside it here). Among them, a few the catalogue names, plainly
+# and through its patterns.
+CROWD = [f"C:\\Many\\Resident helper {i:03d} for the desktop.exe" for i in range(240)]
+KNOWN = ["C:\\Many\\OptimizerPro.exe", "C:\\Many\\Speed Cleaner.exe", "C:\\Many\\BackupStack.exe",
+         "C:\\Many\\PCOptimizerTray.exe"]
+
+
+def crowded(name):
+    m = new_machine(name, Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    sleeper = m.path(SLEEPER).read_bytes()
+    for p in CROWD + KNOWN:
+        m.put(p, sleeper)
+    # started by one interpreter, not one host process each
+    m.put("C:\\SimBench\\crowd.bat", "\r\n".join(["@echo off", *(f'start "" "{p}"' for p in CROWD + KNOWN), ""]))
+    m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\crowd.bat")
+    want = {name_of(p) for p in CROWD + KNOWN}
+    m.wait_for(lambda: want <= {n.lower() for n, _ in m.processes()}, 300, f"{len(want)} programs to start")
+    return m
+
+
+@pytest.fixture(scope="module")
+def crowd():
+    m = crowded("crowd")
+    running = {n.lower() for n, _ in m.processes()}
+    r = run(m, "/s", sections=FRAME + ("08",), boot=False)
+    m.stop()
+    return r, running
+
+
+def test_any_number_of_running_programs(crowd):
+    r, running = crowd
+    # the earlier lookup's list of every running name, each between slashes
+    assert len("/" + "/".join(running) + "/") > 8191
+    images = r.images()
+    assert not [p for p in KNOWN if name_of(p) in images]
+    assert [p for p in CROWD if name_of(p) not in images] == []
+    assert "line is too long" not in r.stdout
+    kills = sorted(c[len("C:\\windows\\System32\\taskkill.exe /f /im "):] for c in r.calls("taskkill") if " /im " in c)
+    assert kills == sorted(["explorer.exe", "OptimizerPro.exe", '"Speed Cleaner.exe"', "BackupStack.exe", "Back*",
+                            "*Optimizer*"])
+    rows = [l.split("\t") for l in r.text("C:\\DUV\\Removed.txt")[1:-1]]
+    assert sorted(re.sub(r" \(pid \d+\)$", "", i).lower() for k, i, res in rows if k == "process" and res == "ended") \
+        == sorted(["explorer.exe"] + [name_of(p) for p in KNOWN])
+    assert [row for row in rows if row[0] != "process" or row[2] != "ended"] == []
+    # the markers went with the section
+    assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt", "C:\\DUV\\info.txt"]
+
+
+def name_of(path):
+    return path.rsplit("\\", 1)[1].lower()
