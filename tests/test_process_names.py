@@ -72,8 +72,14 @@ def test_program_names_are_read_whole(tmp_path):
     assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe", "explorer.exe"]
     assert f'"{name(PROGRAMS[0][0])}"' in quoted and '"svchost.exe"' not in quoted
     assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
-    # the listings went with the sections that read them
-    assert [x for x in r.diff.added if x.lower().startswith("c:\\duv\\")] == ["C:\\DUV\\DUV.txt"]
+    # the listings and markers went with the sections that read them; the
+    # record of the known processes ended stays
+    assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt"]
+    ended = sorted(re.sub(r" \(pid \d+\)\tended$", "", l.split("\t", 1)[1])
+                   for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t"))
+    assert ended == sorted(name(p) for p, section in PROGRAMS if section == "08") + ["explorer.exe"] or \
+        ended == sorted(name(p) for p, section in PROGRAMS if section == "08")
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(

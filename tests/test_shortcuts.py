@@ -234,6 +234,37 @@ def test_console_and_logs(sample):
                             "Logging system information..."]
 
 
+def record(r):
+    """The removal record's rows (kind, item, result), after its header."""
+    lines = r.text("C:\\DUV\\Removed.txt")
+    assert lines[0] == "Kind\tItem\tResult" and lines[-1] == ""
+    rows = [tuple(l.split("\t")) for l in lines[1:-1]]
+    assert [row for row in rows if len(row) != 3] == []
+    return rows
+
+
+def test_record_names_every_item_removed(sample):
+    """One record line per item removed, by its full path as the script sees
+    it (the user's name with & ( ) ! in it), of the kind it was (a folder, a
+    shortcut, any other file); nothing for what stays, but for an item the
+    run tried and could not remove."""
+    m, s, r, user = sample
+    rows = record(r)
+    # the read-only shortcut in Quick Launch, whose del has no /f, stays: the
+    # record says so
+    assert [row for row in rows if row[2] != "removed"] == [
+        ("shortcut", join(quick_launch(user), "WinZip Driver Updater.lnk"), "could not be removed")]
+    rows = [row for row in rows if row[2] == "removed"]
+    items = {m.host_path(item).lower(): kind for kind, item, _ in rows}
+    assert len(items) == len(rows), "an item twice"
+    assert sorted(items) == sorted(p.lower() for p in s.gone)
+    removed = [p.lower() for p in r.diff.removed]
+    for item, kind in items.items():
+        folder = any(p.startswith(item + "\\") for p in removed)
+        want = "folder" if folder else "shortcut" if item.endswith((".lnk", ".url")) else "file"
+        assert kind == want, item
+
+
 # --- a folder missing -------------------------------------------------------------------------
 
 U = "root"

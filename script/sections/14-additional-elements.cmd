@@ -90,7 +90,12 @@ for %%f in ("Super Optimizer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (d
 for %%f in ("PC Speed Up.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Also in every folder below the desktop; without /f a read-only one stays.
-for %%f in ("Check PC For Errors.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /s /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+@@# This one name goes below the desktop too (/s): what it finds is listed
+@@# first, so that the record can name each.
+dir /b /s /a-d-h-s "Check PC For Errors.lnk" >C:\DUV\Listing.txt 2>nul
+if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /s /q 2>nul
+if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%f in ("C:\DUV\Listing.txt") do if exist "%%f" (echo shortcut	%%f	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%f	removed>>C:\DUV\Removed.txt)
+if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
 for %%f in ("3D BubbleSound.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("YTDownloader.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("SpaceSoundPro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
