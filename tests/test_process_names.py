@@ -78,8 +78,8 @@ def test_program_names_are_read_whole(tmp_path):
         ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt"]
     ended = sorted(re.sub(r" \(pid \d+\)\tended$", "", l.split("\t", 1)[1])
                    for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t"))
-    assert ended == sorted(name(p) for p, section in PROGRAMS if section == "08") + ["explorer.exe"] or \
-        ended == sorted(name(p) for p, section in PROGRAMS if section == "08")
+    # (the shell, which the opening here leaves running, is the first entry)
+    assert ended == sorted([name(p) for p, section in PROGRAMS if section == "08"] + ["explorer.exe"])
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
