@@ -17,6 +17,7 @@ from duvscript.model import parse_catalogue
 from folder_passes import Seeder, join, tops
 from machines import FRAME, new_machine, run
 from simbench.machine import Kind
+from simbench.seeding import hold_files
 
 SECTIONS = FRAME + ("14", "15", "16")
 CATALOGUE = parse_catalogue(ROOT / "script" / "catalogues" / "shortcuts.txt")
@@ -263,6 +264,30 @@ def test_record_names_every_item_removed(sample):
         folder = any(p.startswith(item + "\\") for p in removed)
         want = "folder" if folder else "shortcut" if item.endswith((".lnk", ".url")) else "file"
         assert kind == want, item
+
+
+def test_an_item_held_open_is_named_as_not_removed():
+    """A shortcut, a placed file and a file inside a placed folder, each held
+    open by a running program: the record names each as could not be removed
+    (the folder keeps what is held), and the console's counts say how
+    many, and where to read which."""
+    m = new_machine("record-held", Kind())
+    held = [join(PUBLIC, "zulagames.lnk"), "C:\\Install.exe", "C:\\SearchProtect\\bin\\held.dll"]
+    for p in held + [join(PUBLIC, "mobogenie.url"), "C:\\SearchProtect\\readme.txt"]:
+        m.put(p, b"x")
+    m.boot()
+    hold_files(m, *held)
+    r = run(m, "/s", sections=SECTIONS, boot=False)
+    assert sorted(record(r)) == sorted([
+        ("shortcut", join(PUBLIC, "mobogenie.url"), "removed"),
+        ("shortcut", join(PUBLIC, "zulagames.lnk"), "could not be removed"),
+        ("file", "C:\\Install.exe", "could not be removed"),
+        ("folder", "C:\\SearchProtect", "could not be removed"),
+    ])
+    assert [p for p in held if not m.exists(p)] == []
+    assert not m.exists(join(PUBLIC, "mobogenie.url"))
+    out = r.stdout.replace("\r\n", "\n").split("\n")
+    assert "Removed 1 shortcut; 3 could not be removed: see C:\\DUV\\Removed.txt" in out
 
 
 # --- a folder missing -------------------------------------------------------------------------
