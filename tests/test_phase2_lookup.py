@@ -216,3 +216,20 @@ def test_any_number_of_running_programs(crowd):
 
 def name_of(path):
     return path.rsplit("\\", 1)[1].lower()
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): Windows' for (and for /d) expands a pattern in "
+    "double quotes, as one with a blank in its path needs; Wine 10's cmd matches "
+    "nothing for a quoted pattern. The record's lines therefore take a pattern "
+    "unquoted (the catalogue's process patterns hold no blank) or list the "
+    "folder first (a pattern under the user's profile)"))
+def test_for_expands_a_quoted_pattern():
+    m = new_machine("quoted-pattern", Kind())
+    m.mkdir("C:\\Work\\N.Back Up.exe")
+    m.put("C:\\Work\\a b\\x.tmp", b"x")
+    m.put("C:\\Work\\t.bat", '@echo off\r\nfor /d %%d in ("C:\\Work\\N.Back*") do echo [%%~nxd]\r\n'
+                             'for %%f in ("C:\\Work\\a b\\*.tmp") do echo [%%~nxf]\r\n')
+    out = m.run(m.cmd, "/c", "C:\\Work\\t.bat").stdout.split()
+    m.stop()
+    assert out == ["[N.Back", "Up.exe]", "[x.tmp]"]
