@@ -26,12 +26,12 @@ if not defined _LinkData for %%f in ("%appdata%\337") do if exist "%%~ff\" (rd "
 for %%k in ("c:\users\Public\RemoveSGP0.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 for %%k in ("c:\windows\security\Database\tmp.edb") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
-@@# A pattern under the profile is listed first and each file taken by its
-@@# name: the path may hold a blank, and some interpreters match no quoted
-@@# pattern in a for.
-if not defined _LinkDocs dir /b /a-d-h-s "%userprofile%\documents\*.tmp" >C:\DUV\Listing.txt 2>nul
-if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%n in ("C:\DUV\Listing.txt") do for %%f in ("%userprofile%\documents\%%n") do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
-if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
+@@# A pattern under the profile is matched from inside its folder: the
+@@# path may hold a blank, and some interpreters match no quoted pattern in a
+@@# for. (A listing in a file would hold each name in the console's code
+@@# page, a ? for any letter it lacks.) C: is current again afterwards.
+if not defined _LinkDocs if exist "%userprofile%\documents\" cd /d "%userprofile%\documents" && for %%f in (*.tmp) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+cd /d C:\
 if not defined _LinkDocs del "%userprofile%\documents\*.tmp" /f /q 2>nul
 for %%k in ("C:\end") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 @@# The system folder as this interpreter sees it; on 64-bit Windows that is the
