@@ -16,7 +16,8 @@ def _deletions(script: bytes) -> int:
     start = lines.index(b":removeLNK") + 1
     end = lines.index(b"goto whereNextLNK", start)
     routine = [l for l in lines[start:end] if not l.startswith(b"REM")]
-    acts = (b"del ", b"rd ", b"rmdir ", b"if not exist ", b"if exist c:\\windows\\sysnative")
+    acts = (b"del ", b"rd ", b"rmdir ", b"if not exist ", b"if exist c:\\windows\\sysnative", b"for %%f in (",
+            b"for %%k in (", b"for /d %%f in (")
     others = [l for l in lines[:start] + lines[end:] if l.lower().startswith(acts)]
     return 6 * len(routine) + len(others)
 

@@ -2,6 +2,7 @@
 import pytest
 
 from machines import SHELL, new_machine, root_entries, run
+from simbench.browsers import browsers
 from simbench.machine import Kind
 from simbench.seeds import CANARY, demo
 
@@ -27,6 +28,11 @@ LOG_HEADINGS = [
     "--End of File--",
 ]
 PROFILES = ("Public", "Alice", "B & (C)")
+RESUME = "R\u00e9sum\u00e9 \u2013 draft.tmp"          # é and an en dash: code page 1252, above 127
+RECORD = "C:\\DUV\\Removed.txt"
+RESULTS = {"process": ("ended", "could not be ended"), "service": ("removed", "could not be removed"),
+           "folder": ("removed", "could not be removed"), "shortcut": ("removed", "could not be removed"),
+           "file": ("removed", "could not be removed"), "browser profile": ("reset", "could not be reset")}
 
 
 @pytest.fixture(scope="module", params=[
@@ -37,6 +43,8 @@ def complete(request):
     kind, arg = request.param
     m = new_machine("complete", kind, demo, lane="32")
     m.put("C:\\Users\\Alice\\Documents\\1", CANARY)          # a file named 1 is nobody's target
+    browsers(m)                                               # the running user's Chrome and Firefox
+    m.put(f"C:\\users\\{kind.user}\\Documents\\{RESUME}", b"x")   # a placed item's pattern, a name above 127
     r = run(m, arg, launcher=True, sections=None, settings={"notepad__close_after": 1})
     return kind, arg, r
 
@@ -85,3 +93,42 @@ def test_unwanted_programs_go_and_wanted_ones_stay(complete):
     if kind.bits == 64:
         assert not m.exists("C:\\Program Files (x86)\\SlimWare Utilities Inc")
         assert m.path("C:\\Program Files (x86)\\Mozilla Firefox\\firefox.exe").read_bytes() == CANARY
+
+
+def counts(rows):
+    """The console's counts line, as a reader would write it from the record."""
+    def n(k, one, many, result):
+        c = sum(1 for kind, _, res in rows if kind == k and res == result)
+        return [] if not c else [f"{c} {one if c == 1 else many}"]
+    removed = n("folder", "folder", "folders", "removed") + n("shortcut", "shortcut", "shortcuts", "removed") \
+        + n("file", "file", "files", "removed")
+    parts = ([f"removed {', '.join(removed)}"] if removed else []) \
+        + [f"ended {x}" for x in n("process", "process", "processes", "ended")] \
+        + [f"removed {x}" for x in n("service", "service", "services", "removed")] \
+        + [f"reset {x}" for x in n("browser profile", "browser profile", "browser profiles", "reset")]
+    parts = parts or ["nothing was found to remove"]
+    failed = sum(1 for _, _, res in rows if res.startswith("could not"))
+    parts.append(f"{failed} could not be removed: see {RECORD}" if failed else f"see {RECORD}")
+    text = "; ".join(parts)
+    return text[0].upper() + text[1:]
+
+
+def test_record_of_the_run_and_its_counts(complete):
+    """The record: its header, one line per item with a kind and a result of
+    that kind; the user's file whose name is above 127 written in code page
+    1252; the browser profiles reset. The console's last counts agree with it."""
+    kind, _, r = complete
+    lines = r.text(RECORD)
+    assert lines[0] == "Kind\tItem\tResult" and lines[-1] == ""
+    rows = [tuple(l.split("\t")) for l in lines[1:-1]]
+    assert [row for row in rows if len(row) != 3 or row[2] not in RESULTS.get(row[0], ())] == []
+    low = {(k, i.lower(), res) for k, i, res in rows}
+    home = f"c:\\users\\{kind.user.lower()}"
+    for want in [("file", f"{home}\\documents\\{RESUME.lower()}", "removed"),
+                 ("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "removed"),
+                 ("folder", "c:\\qoobox", "removed"),
+                 ("browser profile", f"{home}\\appdata\\local\\google\\chrome\\user data\\default", "reset"),
+                 ("browser profile", f"{home}\\appdata\\roaming\\mozilla\\firefox\\profiles", "reset")]:
+        assert want in low, want
+    out = r.stdout.replace("\r\n", "\n").split("\n")
+    assert counts(rows) in out

@@ -65,7 +65,10 @@ GOOD_END = "exit\n"
     ({"01.cmd": "call :sub\n" + GOOD_END}, {}, "01.cmd:1: jump to :sub, which no line defines"),
     ({"01.cmd": "goto there\n", "02.cmd": ":there\n" + GOOD_END}, {}, "01.cmd:1: jump to :there leaves the section"),
     # form of the text
-    ({"01.cmd": "echo a\tb\n" + GOOD_END}, {}, "01.cmd:1: tab outside the banner"),
+    ({"01.cmd": "echo a\tb\n" + GOOD_END}, {}, "01.cmd:1: tab outside the banner and the removal record"),
+    # the record's tabs stand in the text an echo writes to it, nowhere else
+    ({"01.cmd": "echo a\tb>>C:\\DUV\\DUV.txt\n" + GOOD_END}, {}, "01.cmd:1: tab outside the banner"),
+    ({"01.cmd": "if\texist x echo a>>C:\\DUV\\Removed.txt\n" + GOOD_END}, {}, "01.cmd:1: tab outside the banner"),
     ({"01.cmd": "echo " + "x" * 8200 + "\n" + GOOD_END}, {}, "01.cmd:1: line of 8205 characters"),
     ({"01.cmd": "echo \u0100\n" + GOOD_END}, {}, "01.cmd:1: character"),
     ({"01.cmd": "echo done\n"}, {}, "01.cmd:1: the script's last line must be 'exit'"),

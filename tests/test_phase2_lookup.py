@@ -11,7 +11,7 @@ import pytest
 from conftest import ROOT
 from machines import FRAME, new_machine, run, script
 from simbench.machine import Kind
-from simbench.seeding import add_services, service_states, start_programs
+from simbench.seeding import SLEEPER, add_services, service_states, start_programs
 
 REFERENCE = {no: next((ROOT / "tests" / "reference").glob(f"{no}-*.cmd")) for no in ("08", "09")}
 
@@ -43,6 +43,7 @@ SERVICES = {
     "Greener": ("C:\\nothing.exe", False, False),                                  # a word of an entry
 }
 PID = re.compile(r"PID \d+")
+COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing|\d+ could) .*(see C:\\DUV\\Removed\.txt)")
 
 
 def seeded(name):
@@ -53,6 +54,11 @@ def seeded(name):
     add_services(m, {n: (prog, running) for n, (prog, running, _) in SERVICES.items()},
                  depends={"TBSrvHelper": "TBSRV"})
     return m
+
+
+def counts(r):
+    """The console's counts of the removal record."""
+    return [l for l in r.stdout.replace("\r\n", "\n").split("\n") if COUNTS.fullmatch(l)]
 
 
 def normal(lines):
@@ -83,9 +89,13 @@ def test_same_logs_console_and_end_state(runs):
     # Wine's net writes its failure for a service that is not there to standard
     # output, so the reference's console holds one such line per absent entry;
     # Windows' net writes it to the error output, which the stop lines send to nul.
+    # The counts of the removal record close the console; the reference
+    # sections write no record, so theirs find nothing (the record itself is
+    # tested below).
     console = lambda r: [l for l in normal(r.stdout.replace("\r\n", "\n").split("\n"))
-                         if l != "Could not get handle to service."]
+                         if l != "Could not get handle to service." and not COUNTS.fullmatch(l)]
     assert console(new) == console(ref)
+    assert counts(ref) == ["Nothing was found to remove; see C:\\DUV\\Removed.txt"]
     assert sorted(new.images()) == sorted(ref.images())
     assert new_states == ref_states
     assert new.diff.removed == ref.diff.removed
@@ -124,3 +134,102 @@ def test_net_stop_never_waits_for_an_answer(runs):
     stops = [l for l in text.split("\r\n") if " stop " in l and "net.exe" in l]
     assert len(stops) == 134
     assert all(re.search(r"net\.exe stop (\"[^\"]+\"|\S+) <nul 2>nul$", l) for l in stops), stops[:3]
+
+
+def test_record_names_each_process_and_service(runs):
+    """Every process a kill was meant for is in the removal record, by name
+    and number, ended or not as a second listing shows; every listed service
+    that was there, removed or still there (one that runs on with a service
+    depending on it is only marked for deletion)."""
+    r, states = runs["lookup"]
+    record = r.text("C:\\DUV\\Removed.txt")
+    assert record[0] == "Kind\tItem\tResult" and record[-1] == ""
+    rows = [l.split("\t") for l in record[1:-1]]
+    assert all(len(row) == 3 for row in rows), rows
+    procs = sorted(re.sub(r" \(pid \d+\)$", "", item).lower() + " " + result
+                   for kind, item, result in rows if kind == "process")
+    # the shell, started with the machine, is the catalogue's first entry
+    assert procs == sorted(["explorer.exe ended"] + [p.rsplit("\\", 1)[1].lower() + " ended"
+                                                     for p, ended in PROGRAMS if ended]), procs
+    assert all(re.fullmatch(r".+ \(pid \d+\)", item) for kind, item, _ in rows if kind == "process")
+    services = sorted((item.lower(), result) for kind, item, result in rows if kind == "service")
+    assert services == sorted((n.lower(), "removed" if states[n] is None else "could not be removed")
+                              for n in SERVICES if n.lower().startswith(("update greener", "tbsrv", "qknfd", "clr_optimization_v4"))
+                              and n != "TBSrvHelper"), services
+    assert counts(r) == ["Ended 8 processes; removed 3 services; 1 could not be removed: see C:\\DUV\\Removed.txt"]
+
+
+# A machine running a few hundred distinct programs: a list of every running
+# name in one variable, as the earlier lookup built it, passes the interpreter's
+# 8,191 characters, and every line that expands it fails (Windows: "The input
+# line is too long."; the bench's interpreter dies of it, so the reference
+# cannot run beside it here). Among them, a few the catalogue names, plainly
+# and through its patterns.
+CROWD = [f"C:\\Many\\Resident helper {i:03d} for the desktop.exe" for i in range(240)]
+KNOWN = ["C:\\Many\\OptimizerPro.exe", "C:\\Many\\Speed Cleaner.exe", "C:\\Many\\BackupStack.exe",
+         "C:\\Many\\PCOptimizerTray.exe"]
+
+
+def crowded(name):
+    m = new_machine(name, Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    sleeper = m.path(SLEEPER).read_bytes()
+    for p in CROWD + KNOWN:
+        m.put(p, sleeper)
+    # started by one interpreter, not one host process each
+    m.put("C:\\SimBench\\crowd.bat", "\r\n".join(["@echo off", *(f'start "" "{p}"' for p in CROWD + KNOWN), ""]))
+    m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\crowd.bat")
+    want = {name_of(p) for p in CROWD + KNOWN}
+    m.wait_for(lambda: want <= {n.lower() for n, _ in m.processes()}, 300, f"{len(want)} programs to start")
+    return m
+
+
+@pytest.fixture(scope="module")
+def crowd():
+    m = crowded("crowd")
+    running = {n.lower() for n, _ in m.processes()}
+    r = run(m, "/s", sections=FRAME + ("08",), boot=False)
+    m.stop()
+    return r, running
+
+
+def test_any_number_of_running_programs(crowd):
+    r, running = crowd
+    # the earlier lookup's list of every running name, each between slashes
+    assert len("/" + "/".join(running) + "/") > 8191
+    images = r.images()
+    assert not [p for p in KNOWN if name_of(p) in images]
+    assert [p for p in CROWD if name_of(p) not in images] == []
+    assert "line is too long" not in r.stdout
+    kills = sorted(c[len("C:\\windows\\System32\\taskkill.exe /f /im "):] for c in r.calls("taskkill") if " /im " in c)
+    assert kills == sorted(["explorer.exe", "OptimizerPro.exe", '"Speed Cleaner.exe"', "BackupStack.exe", "Back*",
+                            "*Optimizer*"])
+    rows = [l.split("\t") for l in r.text("C:\\DUV\\Removed.txt")[1:-1]]
+    assert sorted(re.sub(r" \(pid \d+\)$", "", i).lower() for k, i, res in rows if k == "process" and res == "ended") \
+        == sorted(["explorer.exe"] + [name_of(p) for p in KNOWN])
+    assert [row for row in rows if row[0] != "process" or row[2] != "ended"] == []
+    # the markers went with the section
+    assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt", "C:\\DUV\\info.txt"]
+
+
+def name_of(path):
+    return path.rsplit("\\", 1)[1].lower()
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): Windows' for (and for /d) expands a pattern in "
+    "double quotes, as one with a blank in its path needs; Wine 10's cmd matches "
+    "nothing for a quoted pattern. The record's lines therefore take a pattern "
+    "unquoted (the catalogue's process patterns hold no blank) or list the "
+    "folder first (a pattern under the user's profile)"))
+def test_for_expands_a_quoted_pattern():
+    m = new_machine("quoted-pattern", Kind())
+    m.mkdir("C:\\Work\\N.Back Up.exe")
+    m.put("C:\\Work\\a b\\x.tmp", b"x")
+    m.put("C:\\Work\\t.bat", '@echo off\r\nfor /d %%d in ("C:\\Work\\N.Back*") do echo [%%~nxd]\r\n'
+                             'for %%f in ("C:\\Work\\a b\\*.tmp") do echo [%%~nxf]\r\n')
+    out = m.run(m.cmd, "/c", "C:\\Work\\t.bat").stdout.split()
+    m.stop()
+    assert out == ["[N.Back", "Up.exe]", "[x.tmp]"]

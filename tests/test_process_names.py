@@ -73,9 +73,14 @@ def test_program_names_are_read_whole(tmp_path):
     quoted = [k for k in kills if k.startswith('"')]
     assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe", "explorer.exe"]
     assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
-    # the listings went with the sections that read them (the record stays)
+    # the listings and markers went with the sections that read them; the
+    # record of the processes ended stays
     assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
         ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt"]
+    ended = {re.sub(r" \(pid \d+\)\tended$", "", l.split("\t", 1)[1])
+             for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t")}
+    # (the shell, which the opening here leaves running, is a known process too)
+    assert {name(p) for p, section in PROGRAMS if section == "08"} | {"explorer.exe"} <= ended
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(

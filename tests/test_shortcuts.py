@@ -17,6 +17,7 @@ from duvscript.model import parse_catalogue
 from folder_passes import Seeder, join, tops
 from machines import FRAME, new_machine, run
 from simbench.machine import Kind
+from simbench.seeding import hold_files
 
 SECTIONS = FRAME + ("14", "15", "16")
 CATALOGUE = parse_catalogue(ROOT / "script" / "catalogues" / "shortcuts.txt")
@@ -232,6 +233,61 @@ def test_console_and_logs(sample):
     k = log.index("Removing desktop icons...")
     assert log[k:k + 5] == ["Removing desktop icons...", "", "Removing Start menu folders and shortcuts...", "",
                             "Logging system information..."]
+
+
+def record(r):
+    """The removal record's rows (kind, item, result), after its header."""
+    lines = r.text("C:\\DUV\\Removed.txt")
+    assert lines[0] == "Kind\tItem\tResult" and lines[-1] == ""
+    rows = [tuple(l.split("\t")) for l in lines[1:-1]]
+    assert [row for row in rows if len(row) != 3] == []
+    return rows
+
+
+def test_record_names_every_item_removed(sample):
+    """One record line per item removed, by its full path as the script sees
+    it (the user's name with & ( ) ! in it), of the kind it was (a folder, a
+    shortcut, any other file); nothing for what stays, but for an item the
+    run tried and could not remove."""
+    m, s, r, user = sample
+    rows = record(r)
+    # the read-only shortcut in Quick Launch, whose del has no /f, stays: the
+    # record says so
+    assert [row for row in rows if row[2] != "removed"] == [
+        ("shortcut", join(quick_launch(user), "WinZip Driver Updater.lnk"), "could not be removed")]
+    rows = [row for row in rows if row[2] == "removed"]
+    items = {m.host_path(item).lower(): kind for kind, item, _ in rows}
+    assert len(items) == len(rows), "an item twice"
+    assert sorted(items) == sorted(p.lower() for p in s.gone)
+    removed = [p.lower() for p in r.diff.removed]
+    for item, kind in items.items():
+        folder = any(p.startswith(item + "\\") for p in removed)
+        want = "folder" if folder else "shortcut" if item.endswith((".lnk", ".url")) else "file"
+        assert kind == want, item
+
+
+def test_an_item_held_open_is_named_as_not_removed():
+    """A shortcut, a placed file and a file inside a placed folder, each held
+    open by a running program: the record names each as could not be removed
+    (the folder keeps what is held), and the console's counts say how
+    many, and where to read which."""
+    m = new_machine("record-held", Kind())
+    held = [join(PUBLIC, "zulagames.lnk"), "C:\\Install.exe", "C:\\SearchProtect\\bin\\held.dll"]
+    for p in held + [join(PUBLIC, "mobogenie.url"), "C:\\SearchProtect\\readme.txt"]:
+        m.put(p, b"x")
+    m.boot()
+    hold_files(m, *held)
+    r = run(m, "/s", sections=SECTIONS, boot=False)
+    assert sorted(record(r)) == sorted([
+        ("shortcut", join(PUBLIC, "mobogenie.url"), "removed"),
+        ("shortcut", join(PUBLIC, "zulagames.lnk"), "could not be removed"),
+        ("file", "C:\\Install.exe", "could not be removed"),
+        ("folder", "C:\\SearchProtect", "could not be removed"),
+    ])
+    assert [p for p in held if not m.exists(p)] == []
+    assert not m.exists(join(PUBLIC, "mobogenie.url"))
+    out = r.stdout.replace("\r\n", "\n").split("\n")
+    assert "Removed 1 shortcut; 3 could not be removed: see C:\\DUV\\Removed.txt" in out
 
 
 # --- a folder missing -------------------------------------------------------------------------

@@ -120,6 +120,30 @@ def describe(build: Path) -> None:
     print(f"   embedded script: {len(text):,} bytes, {lines:,} lines")
 
 
+RECORD = "C:\\DUV\\Removed.txt"
+
+
+def _show_record(m: Machine, console: str, limit: int = 40) -> None:
+    """The record of what the run removed, one item a line (kind, result,
+    item), and the counts the console showed at the end of the run."""
+    print(f"\n== {RECORD}, the record of what the run removed (tab-separated)")
+    if not m.exists(RECORD):
+        print("   (missing)")
+        return
+    rows = [l.split("\t") for l in m.read(RECORD).splitlines() if l]
+    head, rows = rows[0], rows[1:]
+    width = max([len(head[0])] + [len(r[0]) for r in rows])
+    result = max([len(head[-1])] + [len(r[-1]) for r in rows if len(r) == 3])
+    for row in [head] + rows[:limit]:
+        kind, item, res = (row + ["", "", ""])[:3]
+        print(f"   {kind:{width}}  {res:{result}}  {item}")
+    if len(rows) > limit:
+        print(f"   ... {len(rows) - limit} more lines")
+    counts = [l for l in console.replace("\r\n", "\n").split("\n") if "C:\\DUV\\Removed.txt" in l]
+    if counts:
+        print(f"   console at the end of the run: {counts[-1]}")
+
+
 def demo(bench: Bench, keep: Path) -> int:
     describe(bench.build)
     print("== A 64-bit Windows 10 PC with two user profiles, unwanted programs running,"
@@ -169,6 +193,7 @@ def demo(bench: Bench, keep: Path) -> int:
         print("\n".join("   " + l for l in lines[:40]))
         if len(lines) > 40:
             print(f"   ... {len(lines) - 40} more lines")
+    _show_record(m, r.stdout)
     print("\n== Known differences of this simulated machine from Windows")
     for note in DIVERGENCES + ([] if m.real_32bit_view else [ONLY64]):
         print(f"   - {note}")

@@ -8,11 +8,13 @@ echo Killing known malicious processes.
 echo Killing known malicious processes...>>C:\DUV\DUV.txt
 @@# From C:\DUV to the root of C:, which stays current until the temp folders.
 cd ..
-@@# The running image names are listed once, each once, in _Running as
-@@# /name/name/.../ (no image name holds a slash). A kill runs only for an
-@@# entry found there: its whole name between slashes, or for a pattern its
-@@# start (Back*) or any part (*Optimizer*). The search ignores letter case as
-@@# taskkill does. An entry that is not running starts no program; one that
+@@# The running image names are listed once: each becomes a marker folder
+@@# C:\DUV\Running\N.NAME (folder names ignore letter case, as taskkill does),
+@@# and a kill runs only for an entry whose marker is there. if exist takes
+@@# a pattern too: Back* is looked for as N.Back*, *Optimizer* as
+@@# N.*Optimizer*. No short (8.3) name of a marker begins with N. and a dot,
+@@# so none is taken for a marker. However many programs run, every line
+@@# stays short. An entry that is not running starts no program; one that
 @@# ended since the listing is looked for by taskkill as before, which finds
 @@# nothing and reports to nul. The kill stands in parentheses: an if whose
 @@# command holds /i would otherwise be taken for if /i by some interpreters.
@@ -20,38 +22,62 @@ cd ..
 @@# The listing goes to a file that for /f then reads: a for /f over a
 @@# command would start a second interpreter, which runs the AutoRun command
 @@# of the user's Command Processor key with this run's rights. for /f reads
-@@# each line whole; the plain for splits it into the CSV's quoted fields,
-@@# and only the first, the image name, is taken (_Field marks it taken).
-@@# Windows' for /f "delims=," would cut a name that holds a comma.
-@@# Each name becomes a variable _Run/NAME (one per name, letter case
-@@# ignored); their listing then builds _Running. A name only ever reaches
-@@# the interpreter as the value of a for variable or of _Name, never as text
-@@# that is read again: a % or & in a program's name stays a character of it.
-@@# (The listing's redirections stand before set: a blank before 2>nul would
-@@# be taken as part of the name searched for.)
-set "_Running=/"
+@@# each line whole; the plain for splits it into the CSV's quoted fields:
+@@# the first is the image name, the second the process number (_Field and
+@@# _Pid mark them taken). Windows' for /f "delims=," would cut a name that
+@@# holds a comma. A name only ever reaches the interpreter as the value of a
+@@# for variable, never as text that is read again: a % or & in a program's
+@@# name stays a character of it. C:\DUV is the launcher's, made anew for
+@@# this run: nobody else can have put a marker there.
 %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Running.txt
+mkdir C:\DUV\Running
+mkdir C:\DUV\Ended
 for /f "delims=" %%l in (C:\DUV\Running.txt) do (
 set _Field=
 for %%n in (%%l) do if not defined _Field (
 set _Field=1
-set "_Run/%%~n=1"
+mkdir "C:\DUV\Running\N.%%~n" 2>nul
 )
 )
 set _Field=
-2>nul >C:\DUV\Names.txt set _Run/
-for /f "delims==" %%v in (C:\DUV\Names.txt) do (
-set "%%v="
-set "_Name=%%v"
-call set "_Running=%%_Running%%%%_Name:~5%%/"
+@@# A kill also marks, in C:\DUV\Ended, every running name its entry stands
+@@# for: the record below names each process the run meant to end. A name
+@@# is marked as it is; a pattern (its search text differs from /NAME/) marks
+@@# each marker it matches, found by for /d. The pattern stands unquoted
+@@# there: some interpreters match no quoted pattern in a for, and no pattern
+@@# of the catalogue holds a blank.
+@@each processes/logged-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@# The record: every process of the first listing whose name was marked
+@@# ended, by name and number, and whether its number is still running in a
+@@# second listing (numbers are digits: their markers P.NUMBER are safe).
+if exist C:\DUV\Ended\N.* %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Running2.txt
+if exist C:\DUV\Running2.txt for /f "delims=" %%l in (C:\DUV\Running2.txt) do (
+set _Field=
+set _Pid=
+for %%n in (%%l) do if defined _Field (if not defined _Pid (
+set _Pid=1
+mkdir "C:\DUV\Ended\P.%%~n" 2>nul
+)) else set _Field=1
 )
-set _Name=
+if exist C:\DUV\Running2.txt for /f "delims=" %%l in (C:\DUV\Running.txt) do (
+set _Field=
+set _Pid=
+for %%p in (%%l) do if defined _Field (if not defined _Pid (
+set _Pid=1
+for %%n in (%%l) do if defined _Field (
+set _Field=
+if exist "C:\DUV\Ended\N.%%~n\" if exist "C:\DUV\Ended\P.%%~p\" (echo process	%%~n ^(pid %%~p^)	could not be ended>>C:\DUV\Removed.txt) else (echo process	%%~n ^(pid %%~p^)	ended>>C:\DUV\Removed.txt)
+)
+)) else set _Field=1
+)
+set _Field=
+set _Pid=
+rd /s /q C:\DUV\Running
+rd /s /q C:\DUV\Ended
 del C:\DUV\Running.txt
-del C:\DUV\Names.txt
-@@each processes/logged-1: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul)
-@@each processes/console-1: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul)
-@@each processes/logged-2: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul)
-@@each processes/console-2: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul)
-@@each processes/logged-3: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul)
-@@each processes/console-3: if not "%_Running:{FIND}=%"=="%_Running%" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul)
-set _Running=
+if exist C:\DUV\Running2.txt del C:\DUV\Running2.txt

@@ -26,115 +26,130 @@ echo.
 Echo Phase 3
 echo Removing additional file system elements
 cd /d C:\
-for /D %%f in ({*) do rmdir "%%f" /s /q
+@@# Each item removed goes to the record, with what became of it; the del
+@@# of a pattern then reports to the deletion log as before.
+for /D %%f in ({*) do (rmdir "%%~ff" /s /q& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in (*.txt) do if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del *.txt /f /q >>C:\DUV\Cleaned.txt 2>nul
-@@# Without /f: a read-only script stays.
+@@# Without /f: a read-only script stays (and is not in the record).
+for %%f in (*.js) do if not exist "%%~ff\*" for /f "delims=r" %%t in ("-%%~af") do if "%%t"=="-%%~af" (del "%%~ff" >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del *.js >>C:\DUV\Cleaned.txt 2>nul
-rd Qoobox /s /q 2>nul
-rd AdwCleaner /s /q 2>nul
+for %%f in ("Qoobox") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("AdwCleaner") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 echo Removing desktop icons...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
-if not exist "Optimize Your PC.lnk\*" del "Optimize Your PC.lnk" /f /q 2>nul
-if not exist "Optimum PC Boost.lnk\*" del "Optimum PC Boost.lnk" /f /q 2>nul
-if not exist "PC Tech Hotline.lnk\*" del "PC Tech Hotline.lnk" /f /q 2>nul
-if not exist "System Optimizer Pro.lnk\*" del "System Optimizer Pro.lnk" /f /q 2>nul
-if not exist "Activeris AntiMalware.lnk\*" del "Activeris AntiMalware.lnk" /f /q 2>nul
-if not exist "WildTangent Games App - wildgames.lnk\*" del "WildTangent Games App - wildgames.lnk" /f /q 2>nul
-if not exist "KNCTR.lnk\*" del "KNCTR.lnk" /f /q 2>nul
-if not exist "Finally Fast.lnk\*" del "Finally Fast.lnk" /f /q 2>nul
-if not exist "PC Scan & Sweep.url\*" del "PC Scan & Sweep.url" /f /q 2>nul
-if not exist "Performance Center.lnk\*" del "Performance Center.lnk" /f /q 2>nul
-if not exist "Speed Cleaner.lnk\*" del "Speed Cleaner.lnk" /f /q 2>nul
-if not exist "Advanced System Protector.lnk\*" del "Advanced System Protector.lnk" /f /q 2>nul
-if not exist "DriverUpdate.lnk\*" del "DriverUpdate.lnk" /f /q 2>nul
-if not exist "PC Scan & Repair by Reimage.lnk\*" del "PC Scan & Repair by Reimage.lnk" /f /q 2>nul
-if not exist "SpeedUpMyPC.lnk\*" del "SpeedUpMyPC.lnk" /f /q 2>nul
-if not exist "Get The Best Facebook Chat Messenger.lnk\*" del "Get The Best Facebook Chat Messenger.lnk" /f /q 2>nul
-if not exist "LightSpeedPC.lnk\*" del "LightSpeedPC.lnk" /f /q 2>nul
-if not exist "PerforMax Cleaner.lnk\*" del "PerforMax Cleaner.lnk" /f /q 2>nul
-if not exist "WinZip Driver Updater.lnk\*" del "WinZip Driver Updater.lnk" /f /q 2>nul
-if not exist "Advanced-System Protector.lnk\*" del "Advanced-System Protector.lnk" /f /q 2>nul
-if not exist "PC Cleaner Pro.lnk\*" del "PC Cleaner Pro.lnk" /f /q 2>nul
-if not exist "Right Backup.lnk\*" del "Right Backup.lnk" /f /q 2>nul
-if not exist "Pro PC Cleaner.lnk\*" del "Pro PC Cleaner.lnk" /f /q 2>nul
-if not exist "RegClean Pro.lnk\*" del "RegClean Pro.lnk" /f /q 2>nul
-if not exist "BackupDuty.lnk\*" del "BackupDuty.lnk" /f /q 2>nul
-if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
-if not exist "Max Computer Cleaner.lnk\*" del "Max Computer Cleaner.lnk" /f /q 2>nul
-if not exist "Resume Reimage Repair Installation.lnk\*" del "Resume Reimage Repair Installation.lnk" /f /q 2>nul
-if not exist "PCAcceleratePro.lnk\*" del "PCAcceleratePro.lnk" /f /q 2>nul
-if not exist "Instant Support.lnk\*" del "Instant Support.lnk" /f /q 2>nul
-if not exist "rapid media converter.lnk\*" del "rapid media converter.lnk" /f /q 2>nul
-if not exist "Microfast PC.lnk\*" del "Microfast PC.lnk" /f /q 2>nul
-if not exist "Advanced System~Protector.lnk\*" del "Advanced System~Protector.lnk" /f /q 2>nul
+for %%f in ("Optimize Your PC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Optimum PC Boost.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Tech Hotline.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("System Optimizer Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Activeris AntiMalware.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("WildTangent Games App - wildgames.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("KNCTR.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Finally Fast.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Scan & Sweep.url") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Performance Center.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Speed Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Advanced System Protector.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("DriverUpdate.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Scan & Repair by Reimage.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("SpeedUpMyPC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Get The Best Facebook Chat Messenger.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("LightSpeedPC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PerforMax Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("WinZip Driver Updater.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Advanced-System Protector.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Cleaner Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Right Backup.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Pro PC Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("RegClean Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("BackupDuty.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Crossbrowse.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Max Computer Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Resume Reimage Repair Installation.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PCAcceleratePro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Instant Support.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("rapid media converter.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Microfast PC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Advanced System~Protector.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
 set _LinkDesk=
 for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
 if defined _LinkDesk echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
 if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
-if not exist "MyPC Backup.lnk\*" del "MyPC Backup.lnk" /f /q 2>nul
-if not exist "Sync Folder.lnk\*" del "Sync Folder.lnk" /f /q 2>nul
-if not exist "Optimizer Pro.lnk\*" del "Optimizer Pro.lnk" /f /q 2>nul
-if not exist "iLivid.lnk\*" del "iLivid.lnk" /f /q 2>nul
-if not exist "PC TuneUp Maestro.lnk\*" del "PC TuneUp Maestro.lnk" /f /q 2>nul
-if not exist "RegCure Pro.lnk\*" del "RegCure Pro.lnk" /f /q 2>nul
-if not exist "PC Health Kit.lnk\*" del "PC Health Kit.lnk" /f /q 2>nul
-if not exist "Secure Fast PC.lnk\*" del "Secure Fast PC.lnk" /f /q 2>nul
-if not exist "live pc help.lnk\*" del "live pc help.lnk" /f /q 2>nul
-if not exist "Super Optimizer.lnk\*" del "Super Optimizer.lnk" /f /q 2>nul
-if not exist "PC Speed Up.lnk\*" del "PC Speed Up.lnk" /f /q 2>nul
-if not exist "FreeFileViewer.lnk\*" del "FreeFileViewer.lnk" /f /q 2>nul
+for %%f in ("MyPC Backup.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Sync Folder.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Optimizer Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("iLivid.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC TuneUp Maestro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("RegCure Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Health Kit.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Secure Fast PC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("live pc help.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Super Optimizer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Speed Up.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Also in every folder below the desktop; without /f a read-only one stays.
+@@# This one name goes below the desktop too (/s): what it finds is listed
+@@# first, so that the record can name each.
+dir /b /s /a-d-h-s "Check PC For Errors.lnk" >C:\DUV\Listing.txt 2>nul
 if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /s /q 2>nul
-if not exist "3D BubbleSound.lnk\*" del "3D BubbleSound.lnk" /f /q 2>nul
-if not exist "YTDownloader.lnk\*" del "YTDownloader.lnk" /f /q 2>nul
-if not exist "SpaceSoundPro.lnk\*" del "SpaceSoundPro.lnk" /f /q 2>nul
+if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%f in ("C:\DUV\Listing.txt") do if exist "%%f" (echo shortcut	%%f	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%f	removed>>C:\DUV\Removed.txt)
+if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
+for %%f in ("3D BubbleSound.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("YTDownloader.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("SpaceSoundPro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
 echo Removing Start menu folders and shortcuts...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The all-users Programs folder; ..\ is the all-users Start Menu folder.
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
-rd KNCTR /s /q 2>nul
-rd "MyPC Backup" /s /q 2>nul
-rd "Activeris AntiMalware" /s /q 2>nul
-rd "PC Fix Speed" /s /q 2>nul
-rd "PC Tech Hotline" /s /q 2>nul
-rd "Optimizer Pro v3.2" /s /q 2>nul
-rd "Optimum PC Boost" /s /q 2>nul
-rd "System Optimizer Pro" /s /q 2>nul
-rd "Ascentive" /s /q 2>nul
-if not exist "Speed Cleaner.lnk\*" del "Speed Cleaner.lnk" /f /q 2>nul
-rd "Advanced System Protector" /s /q 2>nul
-rd "DriverUpdate" /s /q 2>nul
-rd "Reimage Repair" /s /q 2>nul
-rd "Uniblue" /s /q 2>nul
-rd "PC Health Kit" /s /q 2>nul
-rd "AppGraffiti" /s /q 2>nul
-rd "iMesh" /s /q 2>nul
-rd "LightSpeedPC" /s /q 2>nul
-rd "Wajam" /s /q 2>nul
+for %%f in ("KNCTR") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("MyPC Backup") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Activeris AntiMalware") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Fix Speed") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Tech Hotline") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Optimizer Pro v3.2") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Optimum PC Boost") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("System Optimizer Pro") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Ascentive") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Speed Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Advanced System Protector") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("DriverUpdate") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Reimage Repair") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Uniblue") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("PC Health Kit") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("AppGraffiti") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("iMesh") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("LightSpeedPC") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Wajam") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# A file of that name, or every file directly inside a folder of that name.
+@@# The files a del of a folder would delete, listed first (the record takes
+@@# each by its name: some interpreters match no quoted pattern in a for).
+if exist "PerforMax Cleaner\" dir /b /a-d-h-s "PerforMax Cleaner" >C:\DUV\Listing.txt 2>nul
+if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%n in ("C:\DUV\Listing.txt") do for %%f in ("PerforMax Cleaner\%%n") do (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
+for %%f in ("PerforMax Cleaner") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del "PerforMax Cleaner" /f /q 2>nul
-if not exist "PerforMax Cleaner.lnk\*" del "PerforMax Cleaner.lnk" /f /q 2>nul
-rd "WinZip Driver Updater" /s /q 2>nul
+for %%f in ("PerforMax Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("WinZip Driver Updater") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# A file named null (not the null device).
-if not exist "null\*" del "null" /f /q 2>nul
-rd "Wimpy Player" /s /q 2>nul
-rd "Advanced-System Protector" /s /q 2>nul
-if not exist "..\FreeFileViewer.lnk\*" del "..\FreeFileViewer.lnk" /f /q 2>nul
-if not exist "pc app store.lnk\*" del "pc app store.lnk" /f /q 2>nul
+for %%f in ("null") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Wimpy Player") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Advanced-System Protector") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("..\FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("pc app store.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
 @@# The user's Start Menu folder and its Programs folder, by full path.
 set _LinkMenu=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
 if defined _LinkMenu echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
-if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup" /s /q 2>nul
-if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic" /s /q 2>nul
-if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC" /s /q 2>nul
-if not defined _LinkMenu if not exist "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk\*" del "%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk" /f /q 2>nul
-if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock" /s /q 2>nul
-if not defined _LinkMenu rd "%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners" /s /q 2>nul
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Quick Launch, then its User Pinned\Taskbar: each cd only when the one before
 @@# it succeeded, each list only in its own folder.
 set _PinLink=
@@ -142,20 +157,20 @@ set _LinkQuick=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
 if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
-if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /f /q 2>nul
-if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
-if not exist "FreeFileViewer.lnk\*" del "FreeFileViewer.lnk" /f /q 2>nul
-if not exist "KNCTR.lnk\*" del "KNCTR.lnk" /f /q 2>nul
+for %%f in ("Check PC For Errors.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Crossbrowse.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("KNCTR.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Without /f: a read-only one stays.
-if not exist "WinZip Driver Updater.lnk\*" del "WinZip Driver Updater.lnk" 2>nul
-if not exist "pc-mechanic.lnk\*" del "pc-mechanic.lnk" /f /q 2>nul
+for %%f in ("WinZip Driver Updater.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("pc-mechanic.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Its taskbar pins the same way; a link there is logged at the end.
 for %%k in ("User Pinned" "User Pinned\Taskbar") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _PinLink set "_PinLink=%%~fk"
 if not defined _PinLink cd "User Pinned" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\" (
 cd Taskbar && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\User Pinned\Taskbar\" (
-if not exist "Crossbrowse.lnk\*" del "Crossbrowse.lnk" /f /q 2>nul
-if not exist "Search.lnk\*" del "Search.lnk" /f /q 2>nul
-if not exist "cassiopesa.lnk\*" del "cassiopesa.lnk" /f /q 2>nul
+for %%f in ("Crossbrowse.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("Search.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("cassiopesa.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
 )
 )

@@ -21,6 +21,9 @@
 @@# link (they leave it in the same variable) is not logged again.
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
+@@# Each shortcut found goes to the record, with whether it was gone after
+@@# its del (a file in use stays).
+@@#
 @@# The names above 127 are read in code page 1252: the console was switched
 @@# before the folder removal and is switched back after the individually
 @@# placed items.
@@ -50,12 +53,12 @@ goto removeLNK
 Echo Removing malicious shortcuts, pass 1
 goto whereNextLNK
 :removeLNK
-@@each shortcuts/sorted run: if not exist "{BARE}\*" del {NAME} /f /q 2>nul
+@@each shortcuts/sorted run: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 REM Custom Adds
-@@each shortcuts/custom adds: if not exist "{BARE}\*" del {NAME} /f /q 2>nul
+@@each shortcuts/custom adds: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 goto whereNextLNK
 :whereNextLNK
-if %x% EQU 0 (
+if "%x%"=="0" (
 if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
@@ -65,7 +68,7 @@ set /A x+=1
 Echo Removing malicious shortcuts, pass 2
 goto whereNextLNK
 )
-if %x% EQU 1 (
+if "%x%"=="1" (
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
@@ -75,7 +78,7 @@ set /A x+=1
 Echo Removing malicious shortcuts, pass 3
 goto whereNextLNK
 )
-if %x% EQU 2 (
+if "%x%"=="2" (
 if not defined _LinkMenu cd /d "%appdata%\Microsoft\Windows\Start Menu\Programs" && if exist "%appdata%\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
@@ -85,7 +88,7 @@ set /A x+=1
 Echo Removing malicious shortcuts, pass 4
 goto whereNextLNK
 )
-if %x% EQU 3 (
+if "%x%"=="3" (
 if not defined _LinkHome cd /d "%userprofile%" && if exist "%userprofile%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 5
@@ -95,7 +98,7 @@ set /A x+=1
 Echo Removing malicious shortcuts, pass 5
 goto whereNextLNK
 )
-if %x% EQU 4 (
+if "%x%"=="4" (
 if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 6
@@ -105,7 +108,7 @@ set /A x+=1
 Echo Removing malicious shortcuts, pass 6
 goto whereNextLNK
 )
-if %x% EQU 5 (
+if "%x%"=="5" (
 goto continue2
 )
 :continue2

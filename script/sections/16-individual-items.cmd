@@ -19,48 +19,56 @@ if defined _LinkDocs echo The folder "%userprofile%\Documents" was left alone: "
 set _LinkData=
 for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkData set "_LinkData=%%~k"
 if defined _LinkData echo The folder "%appdata%" was left alone: "%_LinkData%" is a link.>>C:\DUV\DUV.txt
-rd "C:\Program Files\MyPC Backup" /s /q 2>nul
-rd "C:\Program Files\Tbccint" /s /q 2>nul
-for %%k in ("c:\programdata\SetStretch.exe") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-if not defined _LinkData rd "%appdata%\337" /s /q 2>nul
-for %%k in ("c:\users\Public\RemoveSGP0.exe") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-for %%k in ("c:\windows\security\Database\tmp.edb") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
+for %%f in ("C:\Program Files\MyPC Backup") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Program Files\Tbccint") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%k in ("c:\programdata\SetStretch.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+if not defined _LinkData for %%f in ("%appdata%\337") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%k in ("c:\users\Public\RemoveSGP0.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+for %%k in ("c:\windows\security\Database\tmp.edb") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+@@# A pattern under the profile is matched from inside its folder: the
+@@# path may hold a blank, and some interpreters match no quoted pattern in a
+@@# for. (A listing in a file would hold each name in the console's code
+@@# page, a ? for any letter it lacks.) C: is current again afterwards.
+if not defined _LinkDocs if exist "%userprofile%\documents\" cd /d "%userprofile%\documents" && for %%f in (*.tmp) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+cd /d C:\
 if not defined _LinkDocs del "%userprofile%\documents\*.tmp" /f /q 2>nul
-for %%k in ("C:\end") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
+for %%k in ("C:\end") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
 @@# The system folder as this interpreter sees it; on 64-bit Windows that is the
 @@# 32-bit one (SysWOW64), and the 64-bit System32 is reached through the alias
 @@# Sysnative, which only a 32-bit program on 64-bit Windows has (tested through
 @@# a file in it: the alias is not listed in C:\Windows).
+for %%f in (C:\Windows\System32\codefuel*) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del C:\Windows\System32\codefuel* /f /q 2>nul
+if exist C:\Windows\Sysnative\cmd.exe for %%f in (C:\Windows\Sysnative\codefuel*) do (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 if exist C:\Windows\Sysnative\cmd.exe del C:\Windows\Sysnative\codefuel* /f /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\Documents\Super Optimizer" /s /q 2>nul
-for %%k in ("c:\ProgramData\pclunst.exe") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\Documents\ProPCCleaner" /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\Documents\Updater" /s /q 2>nul
-rd "C:\Windows\syswow64\arfc" /s /q 2>nul
-rd "C:\Windows\syswow64\jmdp" /s /q 2>nul
-rd "C:\Windows\syswow64\wnlt" /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\optimizer pro" /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\downloaded installers" /s /q 2>nul
-rd "C:\users\Public\Documents\downloaded installers" /s /q 2>nul
-rd C:\BreakingNewsAlert /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\ShopperPro" /s /q 2>nul
-for %%k in ("C:\Windows\Reimage.ini") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-rd C:\ProgramData\google /s /q 2>nul
-rd C:\DesktopSearch /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\Flash Player Pro" /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\ShopToWin" /s /q 2>nul
-rd C:\SearchProtect /s /q 2>nul
-if not defined _LinkDocs rd "%userprofile%\documents\PCSpeedUp" /s /q 2>nul
-rd C:\Windows\SysWOW64\SearchProtect /s /q 2>nul
-for %%k in ("C:\Windows\couponprinter.ocx") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-if not defined _LinkData for %%k in ("%appdata%\sp_data.sys") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-for %%k in ("C:\Install.exe") do for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" del "%%~k" /f /q 2>nul
-rd c:\windows\default /s /q 2>nul
-rd C:\Windows\SysWOW64\config\systemprofile\AppData\Local\PackageAware /s /q 2>nul
+if not defined _LinkDocs for %%f in ("%userprofile%\Documents\Super Optimizer") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%k in ("c:\ProgramData\pclunst.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\Documents\ProPCCleaner") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\Documents\Updater") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Windows\syswow64\arfc") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Windows\syswow64\jmdp") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Windows\syswow64\wnlt") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\optimizer pro") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\downloaded installers") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\users\Public\Documents\downloaded installers") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\BreakingNewsAlert") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\ShopperPro") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%k in ("C:\Windows\Reimage.ini") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\ProgramData\google") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\DesktopSearch") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\Flash Player Pro") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\ShopToWin") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\SearchProtect") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkDocs for %%f in ("%userprofile%\documents\PCSpeedUp") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Windows\SysWOW64\SearchProtect") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%k in ("C:\Windows\couponprinter.ocx") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+if not defined _LinkData for %%k in ("%appdata%\sp_data.sys") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+for %%k in ("C:\Install.exe") do if exist "%%~k" for /f "delims=dl" %%t in ("-%%~ak") do if "%%t"=="-%%~ak" (del "%%~k" /f /q 2>nul& if exist "%%~fk" (echo file	%%~fk	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~fk	removed>>C:\DUV\Removed.txt))
+for %%f in ("c:\windows\default") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+for %%f in ("C:\Windows\SysWOW64\config\systemprofile\AppData\Local\PackageAware") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# The ! is part of the name: delayed expansion is never on.
-rd C:\WINDOWS\SysWOW64\config\systemprofile\AppData\Roaming\Yahoo!\Companion /s /q 2>nul
+for %%f in ("C:\WINDOWS\SysWOW64\config\systemprofile\AppData\Roaming\Yahoo!\Companion") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# The last catalogue name has been read: the console's code page is the
 @@# user's again (see the folder removal).
 set _LinkDocs=

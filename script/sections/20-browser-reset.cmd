@@ -59,6 +59,9 @@ if "%_Step%"=="move" mkdir "%_Chrome%\Default"
 if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Bookmarks" "%_Chrome%\Default\"
 if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Login Data" "%_Chrome%\Default\"
 if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\History" "%_Chrome%\Default\"
+@@# The record: the profile was reset when its backup took its place.
+for %%k in ("%_Chrome%\Default") do if "%_Step%"=="move" (echo browser profile	%%~k	reset>>C:\DUV\Removed.txt)
+for %%k in ("%_Chrome%\Default") do if "%_Step%"=="back" (echo browser profile	%%~k	could not be reset>>C:\DUV\Removed.txt)
 @@# The undo tool names the user's folder in full; a % in it is doubled so
 @@# that the tool reads it back as one %.
 @@# It runs later, perhaps as an administrator, when the user may have put a
@@ -142,6 +145,7 @@ if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Pr
 @@# files, empty folders, attributes: /e /h /k) becomes Profiles again.
 set _Step=
 if exist "%_Fox%\Profiles\" if not exist "%_Fox%\Profiles2\" set _Step=copy
+set _Tried=%_Step%
 if "%_Step%"=="copy" ren "%_Fox%\Profiles" Profiles2
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
 @@# The backup is the untouched original, complete as soon as it has its new
@@ -190,8 +194,13 @@ RD "%%~fi\extensions" /s /q 2>nul
 rd "%%~fi\searchplugins" /s /q 2>nul
 )
 if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+@@# The record: the profiles were reset when the checked copy stands in
+@@# their place; a copy given up leaves them as they were.
+for %%k in ("%_Fox%\Profiles") do if "%_Step%"=="copy" (echo browser profile	%%~k	reset>>C:\DUV\Removed.txt)
+for %%k in ("%_Fox%\Profiles") do if "%_Tried%"=="copy" if not "%_Step%"=="copy" (echo browser profile	%%~k	could not be reset>>C:\DUV\Removed.txt)
 :firefoxDone
 set _Step=
+set _Tried=
 set _Fox=
 set _Before=
 set _After=

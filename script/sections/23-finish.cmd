@@ -1,3 +1,45 @@
+@@# The counts of the removal record, on the console: each kind that occurs,
+@@# in the singular or plural as it needs, and what could not be removed or
+@@# ended or reset. They are read back from the record itself, so every line
+@@# any section wrote counts. The header line is skipped; a name holds no tab,
+@@# so the first and the third field are the kind and the result.
+set /a _RmFolder=0, _RmShortcut=0, _RmFile=0, _RmProcess=0, _RmService=0, _RmProfile=0, _RmFailed=0
+if exist C:\DUV\Removed.txt for /f "usebackq skip=1 tokens=1,3 delims=	" %%a in ("C:\DUV\Removed.txt") do (
+if "%%b"=="removed" if "%%a"=="folder" set /a _RmFolder+=1
+if "%%b"=="removed" if "%%a"=="shortcut" set /a _RmShortcut+=1
+if "%%b"=="removed" if "%%a"=="file" set /a _RmFile+=1
+if "%%b"=="ended" if "%%a"=="process" set /a _RmProcess+=1
+if "%%b"=="removed" if "%%a"=="service" set /a _RmService+=1
+if "%%b"=="reset" if "%%a"=="browser profile" set /a _RmProfile+=1
+if "%%b"=="could not be removed" set /a _RmFailed+=1
+if "%%b"=="could not be ended" set /a _RmFailed+=1
+if "%%b"=="could not be reset" set /a _RmFailed+=1
+)
+set _Rm=
+if "%_RmFolder%"=="1" set "_Rm=%_Rm%, 1 folder"
+if "%_RmFolder%" GTR "1" set "_Rm=%_Rm%, %_RmFolder% folders"
+if "%_RmShortcut%"=="1" set "_Rm=%_Rm%, 1 shortcut"
+if "%_RmShortcut%" GTR "1" set "_Rm=%_Rm%, %_RmShortcut% shortcuts"
+if "%_RmFile%"=="1" set "_Rm=%_Rm%, 1 file"
+if "%_RmFile%" GTR "1" set "_Rm=%_Rm%, %_RmFile% files"
+set _Sum=
+if defined _Rm set "_Sum=; removed %_Rm:~2%"
+if "%_RmProcess%"=="1" set "_Sum=%_Sum%; ended 1 process"
+if "%_RmProcess%" GTR "1" set "_Sum=%_Sum%; ended %_RmProcess% processes"
+if "%_RmService%"=="1" set "_Sum=%_Sum%; removed 1 service"
+if "%_RmService%" GTR "1" set "_Sum=%_Sum%; removed %_RmService% services"
+if "%_RmProfile%"=="1" set "_Sum=%_Sum%; reset 1 browser profile"
+if "%_RmProfile%" GTR "1" set "_Sum=%_Sum%; reset %_RmProfile% browser profiles"
+if not defined _Sum set "_Sum=; nothing was found to remove"
+if "%_RmFailed%" GTR "0" set "_Sum=%_Sum%; %_RmFailed% could not be removed: see C:\DUV\Removed.txt"
+if "%_RmFailed%"=="0" set "_Sum=%_Sum%; see C:\DUV\Removed.txt"
+set "_Sum=%_Sum:~2%"
+if "%_Sum:~0,1%"=="r" set "_Sum=R%_Sum:~1%"
+if "%_Sum:~0,1%"=="e" set "_Sum=E%_Sum:~1%"
+if "%_Sum:~0,1%"=="n" set "_Sum=N%_Sum:~1%"
+echo.
+echo %_Sum%
+for %%v in (_RmFolder _RmShortcut _RmFile _RmProcess _RmService _RmProfile _RmFailed _Rm _Sum) do set %%v=
 @@# Interactive runs show the main log and wait until it is closed. What is
 @@# started from here runs on after the run: the variable that kept the
 @@# current folder out of the program search goes first, so that the shell

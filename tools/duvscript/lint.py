@@ -30,8 +30,6 @@ EXTERNAL_TOOLS = frozenset("""
 # Within double quotes these stand for themselves.
 QUOTED_SAFE = set("&|<>^")
 
-# A line of the removal record: its fields are separated by tabs.
-_RECORD = re.compile(r">>\s*C:\\DUV\\Removed\.txt", re.I)
 _LABEL = re.compile(r"^\s*:(?!:)([^\s:+]+)")
 _GOTO = re.compile(r"\bgoto\s+:?([^\s&|()]+)", re.IGNORECASE)
 _CALL = re.compile(r"\bcall\s+:([^\s&|()]+)", re.IGNORECASE)
@@ -342,6 +340,18 @@ def walking_commands(ln: Line) -> list[Finding]:
                                  "without /d, or a program found elsewhere"))
     return found
 
+_RECORD = re.compile(r"C:\\DUV\\Removed\.txt", re.I)
+
+
+def _writes_record(text: str) -> bool:
+    """The removal record is tab-separated: a line that writes or reads it may
+    hold tabs, each in the text of an echo or in the delimiters of a for /f."""
+    if not _RECORD.search(text):
+        return False
+    low = text.lower()
+    starts = [i for i in (low.find("echo "), low.find("delims=")) if i >= 0]
+    return bool(starts) and all(i > min(starts) for i, c in enumerate(text) if c == "\t")
+
 
 def lint_lines(lines: list[Line]) -> list[Finding]:
     found: list[Finding] = []
@@ -354,8 +364,8 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
             data = ln.text.encode(ln.codepage, "replace")
         if len(data) > MAX_LINE:
             found.append(Finding(ln.path, ln.line, f"line of {len(data)} characters; cmd reads at most {MAX_LINE}"))
-        if "\t" in ln.text and not ln.text.startswith("ECHO #") and not _RECORD.search(ln.text):
-            found.append(Finding(ln.path, ln.line, "tab outside the banner"))
+        if "\t" in ln.text and not ln.text.startswith("ECHO #") and not _writes_record(ln.text):
+            found.append(Finding(ln.path, ln.line, "tab outside the banner and the removal record"))
         if "1,2>nul" in ln.text.replace(" ", "").lower():
             found.append(Finding(ln.path, ln.line,
                                  "'1,2>nul' hands the command an extra argument 1; write '2>nul'"))
