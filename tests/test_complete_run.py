@@ -124,11 +124,11 @@ def test_record_of_the_run_and_its_counts(complete):
     assert [row for row in rows if len(row) != 3 or row[2] not in RESULTS.get(row[0], ())] == []
     low = {(k, i.lower(), res) for k, i, res in rows}
     home = f"c:\\users\\{kind.user.lower()}"
-    for want in [("file", f"{home}\\documents\\{RESUME.lower()}", "removed"),
-                 ("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "removed"),
+    for want in [("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "removed"),
                  ("folder", "c:\\qoobox", "removed"),
                  ("browser profile", f"{home}\\appdata\\local\\google\\chrome\\user data\\default", "reset"),
                  ("browser profile", f"{home}\\appdata\\roaming\\mozilla\\firefox\\profiles", "reset")]:
         assert want in low, want
     out = r.stdout.replace("\r\n", "\n").split("\n")
     assert counts(rows) in out
+    assert ("file", f"{home}\\documents\\{RESUME.lower()}", "removed") in low
