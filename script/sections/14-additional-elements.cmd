@@ -89,13 +89,12 @@ for %%f in ("live pc help.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del 
 for %%f in ("Super Optimizer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("PC Speed Up.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
-@@# Also in every folder below the desktop; without /f a read-only one stays.
-@@# This one name goes below the desktop too (/s): what it finds is listed
-@@# first, so that the record can name each.
-dir /b /s /a-d-h-s "Check PC For Errors.lnk" >C:\DUV\Listing.txt 2>nul
-if not exist "Check PC For Errors.lnk\*" del "Check PC For Errors.lnk" /s /q 2>nul
-if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%f in ("C:\DUV\Listing.txt") do if exist "%%f" (echo shortcut	%%f	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%f	removed>>C:\DUV\Removed.txt)
-if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
+@@# Also in the folders on the desktop; without /f a read-only one stays.
+@@# Only folders that are no link (attribute l) are looked in, and only one
+@@# level down: a del /s would walk into a junction a user made there and
+@@# delete the name wherever the junction leads.
+for %%f in ("Check PC For Errors.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+for /d %%d in (*) do for /f "delims=l" %%t in ("-%%~ad") do if "%%t"=="-%%~ad" for %%f in ("%%~fd\Check PC For Errors.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("3D BubbleSound.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("YTDownloader.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("SpaceSoundPro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
