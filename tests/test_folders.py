@@ -9,6 +9,7 @@ goes away."""
 from __future__ import annotations
 
 import os
+import re
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -390,12 +391,19 @@ class Side:
     root: str
 
 
+COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing was found) .*see C:\\DUV\\Removed\.txt")
+
+
 def side(m: Machine, reference: bool) -> Side:
     r = run(m, "/s", sections=SECTIONS, replace={"12": REFERENCE} if reference else None)
     record = r.text("C:\\DUV\\Removed.txt")
     added = [p for p in r.diff.added if not p.lower().startswith("c:\\duv")]
-    return Side([l.rstrip() for l in r.stdout.splitlines()], r.log(), sorted(r.diff.removed, key=str.lower),
-                sorted(added, key=str.lower), r.diff.changed, [l for l in record if l], str(m.root))
+    # The end of the run counts the record's lines on the console: the earlier
+    # routine writes none, so that line is compared by the record itself.
+    console = [l.rstrip() for l in r.stdout.splitlines() if not COUNTS.fullmatch(l.rstrip())]
+    return Side(console, r.log(), sorted(r.diff.removed, key=str.lower),
+                sorted(added, key=str.lower), r.diff.changed,
+                [l for l in record if l and l != "Kind\tItem\tResult"], str(m.root))
 
 
 def seed_demo(m: Machine) -> None:

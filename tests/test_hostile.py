@@ -194,7 +194,7 @@ def test_an_earlier_runs_logs_stay_until_the_countdown_has_run_out(ended_at, kep
     if kept:
         assert {win: m.read(win).strip() if m.exists(win) else None for win in EARLIER} == EARLIER
     else:
-        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "info.txt"]
+        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "Removed.txt", "info.txt"]
         assert r.log()[0] == "Virelane Removal Tool Log" and r.log()[-2:] == ["--End of File--", ""]
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 

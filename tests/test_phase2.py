@@ -70,10 +70,11 @@ SERVICES_KEPT = {
 
 
 def test_complete_run_as_duv_exe():
-    """DUV.exe stored as duv.exe passes its name check but is not protected (only
-    DUV.exe is): the sweep over all processes ends it, and the script runs on to
-    its end in its own interpreter. The one complete run also takes the whole
-    phase: known programs and services, every other process, the folders."""
+    """DUV.exe stored as duv.exe passes its name check; the sweep over all
+    processes spares the launcher by its id (never by its name, whatever its
+    letter case), so the run ends as a run of DUV.exe does. The one complete run
+    also takes the whole phase: known programs and services, every other
+    process, the folders."""
     m = new_machine("phase2-duv", Kind(), phase2)
     r = run(m, "/s", launcher="C:\\users\\root\\Downloads\\duv.exe", sections=None,
             during=until_the_script_ends, settle=("explorer",))
@@ -82,10 +83,9 @@ def test_complete_run_as_duv_exe():
     finally:
         m.stop()
     log, out = r.log(), console(r)
-    # the launcher: ended by the kill (its exit code is the kill's), the script not
-    # (the launcher gives no _DuvKeep here: nothing spares it by its id)
-    assert any(item.startswith("duv.exe (pid ") and result == "ended" for item, result in record(r)), record(r)
-    assert r.returncode == 1
+    # the launcher: spared by the id it gave the script, so it ends the run itself
+    assert not [item for item, _ in record(r) if item.lower().startswith("duv.exe (pid ")], record(r)
+    assert r.returncode == 0
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
     assert r.programs("explorer")[-1] == SHELL
     assert not m.exists("C:\\DUV.bat")

@@ -7,6 +7,7 @@ from __future__ import annotations
 import functools
 import os
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -33,6 +34,10 @@ PASS_ON = ("sc", "net", "ipconfig", "rundll32", "regsvr32")
 _PORT = re.compile(r"^(com|lpt)[0-9]+$")
 
 
+# By its full path: a test may give a machine's programs a PATH of its own.
+TASKSET = shutil.which("taskset") or "/usr/bin/taskset"
+
+
 def machine_cpu() -> int:
     """The one CPU a machine's Wine server and programs run on. Every call between
     a program and the Wine server wakes the other side; on two CPUs that is a
@@ -52,7 +57,7 @@ def pinned(argv: list) -> list:
     Wine server among them, stays on it)."""
     if os.environ.get("SIMBENCH_UNPINNED"):      # for a benchmark's side-by-side only
         return [str(a) for a in argv]
-    return ["taskset", "-c", str(machine_cpu()), *[str(a) for a in argv]]
+    return [TASKSET, "-c", str(machine_cpu()), *[str(a) for a in argv]]
 
 
 class UnsafePrefix(RuntimeError):
