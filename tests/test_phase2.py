@@ -200,6 +200,29 @@ def test_companion_tool_is_spared_only_when_trusted_and_where_it_belongs(where, 
     assert ("hob.exe" in r.images()) == spared
 
 
+def test_without_a_wmic_listing_the_sweep_still_ends_every_process_by_its_id():
+    """wmic listing nothing (WMI broken, as on many a damaged PC): the process
+    listing gives names and ids; a protected name is then spared by its name
+    alone, everything else ends."""
+    m = booted("no-wmic")
+    silent = m.path("C:\\windows\\simbench-recorder.exe").read_bytes()   # prints nothing, exits 0
+    for folder in ("system32", "syswow64"):
+        tool = m.drive / "windows" / folder / "wbem" / "wmic.exe"
+        if tool.exists():
+            tool.unlink()
+            tool.write_bytes(silent)
+    start_programs(m, "C:\\Apps\\Helper.exe", "C:\\Apps\\Photo Viewer.exe", "C:\\Apps\\svchost.exe")
+    before = m.processes()
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False)
+    images = r.images()
+    assert "helper.exe" not in images and "photo viewer.exe" not in images
+    assert "services.exe" in images
+    ended = {item.split(" (pid ")[0] for item, result in record(r) if result == "ended"}
+    assert {"Helper.exe", "Photo Viewer.exe"} <= ended
+    # by name alone, every svchost.exe is spared: the one in C:\\Apps too
+    assert len([n for n, _ in before if n == "svchost.exe"]) == images.count("svchost.exe")
+
+
 def test_every_process_but_windows_own_and_the_launchers_is_ended():
     m = booted("other-processes")
     windows_own = {pid for _, pid in m.processes()}

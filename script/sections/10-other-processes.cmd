@@ -26,6 +26,18 @@ echo.>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 echo Killing all other running processes...>>C:\DUV\DUV.txt
 %SystemRoot%\System32\wbem\wmic.exe process get ExecutablePath,Name,ProcessId /value 2>nul | %SystemRoot%\System32\find.exe "=" >C:\DUV\Processes.txt
+@@# Without a listing from wmic (the tool missing or failing), the sweep
+@@# still ends every process: the process listing gives names and ids, and
+@@# with no image path a protected name is spared by its name alone.
+%SystemRoot%\System32\find.exe "ProcessId=" C:\DUV\Processes.txt >nul 2>nul || %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Listed.txt
+set _Pid=
+if exist C:\DUV\Listed.txt for /f "usebackq delims=" %%l in ("C:\DUV\Listed.txt") do (
+set _Field=
+for %%i in (%%l) do if not defined _Field (set _Field=1& >>C:\DUV\Processes.txt echo Name=%%~i) else if "%%~i" NEQ "" if not defined _Pid (set _Pid=1& >>C:\DUV\Processes.txt echo ProcessId=%%~i)
+set _Pid=
+)
+if exist C:\DUV\Listed.txt del C:\DUV\Listed.txt
+set _Field=
 if exist C:\DUV\ToEnd.txt del C:\DUV\ToEnd.txt
 set _Spare=
 set _Path=
