@@ -158,7 +158,13 @@ class Machine:
         s32, s64 = self.timing.get("start32"), self.timing.get("start64")
         if not (s32 and s64) or not self.real_32bit_view:
             return 1.0
-        return max(1.0, s32 / s64)
+        return min(self.MOST_PATIENCE, max(1.0, s32 / s64))
+
+    # A whole run is far from all process starts: emulated, the 32-bit complete
+    # run takes about three times as long, where one start takes six. A wait is
+    # stretched by no more than that, so that a program that hangs fails its test
+    # within the hour instead of holding the suite for the rest of it.
+    MOST_PATIENCE = 3.0
 
     @property
     def interpreter(self) -> str:
@@ -332,17 +338,77 @@ class Machine:
                 p.kill()
                 p.wait()
                 raise TimeoutError(f"{' '.join(argv)} still ran after {limit:.0f} s "
-                                   f"({timeout:.0f} s{self._scaled()})") from None
+                                   f"({timeout:.0f} s{self._scaled()}); the machine's programs then: "
+                                   + "; ".join(self.host_processes())) from None
             out.seek(0)
             err.seek(0)
             return RunResult(p.returncode, out.read().decode("cp1252", "replace"),
                              err.read().decode("cp1252", "replace"), time.monotonic() - t0)
 
-    def boot(self) -> None:
-        """Bring the machine up as a user finds it: the shell running."""
-        if self.kind.shell:
-            self.start("C:\\windows\\explorer.exe")
-            self.wait_for(lambda: "explorer" in self.journal_tools(), 90, "the shell to start")
+    def host_processes(self) -> list[str]:
+        """The machine's programs as the host sees them: the Windows program
+        each runs, its state, and the CPU seconds it has used (a program that
+        waits has a few; one that spins, nearly all its life)."""
+        want = f"WINEPREFIX={self.prefix}".encode()
+        found = []
+        for d in Path("/proc").iterdir():
+            if not d.name.isdigit():
+                continue
+            try:
+                if want not in (d / "environ").read_bytes().split(b"\0"):
+                    continue
+                args = (d / "cmdline").read_bytes().decode("utf-8", "replace").split("\0")
+                stat = (d / "stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            program = next((a for a in args if a[1:3] == ":\\" or a.lower().endswith(".exe")), args[0])
+            cpu = (int(stat[11]) + int(stat[12])) / os.sysconf("SC_CLK_TCK")
+            found.append(f"{program.rsplit(chr(92), 1)[-1].rsplit('/', 1)[-1]} [{stat[0]}, {cpu:.0f} s CPU]")
+        return sorted(found)
+
+    # What runs on every machine once Windows has started: its services (Wine's
+    # service manager, plug and play, the service host, the driver host).
+    SERVICES = ("services.exe", "plugplay.exe", "svchost.exe", "winedevice.exe")
+
+    def boot(self, tries: int = 3) -> None:
+        """Bring the machine up as a user finds it: Windows' services started and
+        settled, and the shell running where the kind has one. A run then never
+        races the machine's own start-up (which ends every process it does not
+        know). Where 32-bit programs are emulated, qemu-user sometimes ends one of
+        Wine's programs as it starts (an uncaught SIGSEGV), the service manager
+        among them: a machine that did not come up whole is stopped and booted
+        again."""
+        problem = ""
+        for _ in range(tries):
+            problem = self._boot_once()
+            if not problem:
+                return
+            self.stop()
+        raise RuntimeError(f"the machine did not boot in {tries} tries: {problem}")
+
+    def _boot_once(self) -> str:
+        """Boots once; "" when the machine came up whole, else what was missing."""
+        want = set(self.SERVICES)
+        try:
+            if self.kind.shell:
+                shells = self.journal_tools().count("explorer")
+                self.start("C:\\windows\\explorer.exe")
+                want.add("explorer.exe")
+                self.wait_for(lambda: self.journal_tools().count("explorer") > shells, 30, "the shell to start")
+            else:
+                self.run(self.cmd, "/c", "exit", timeout=30)
+            # A program's start waits until Windows' start-up (wineboot, which
+            # starts the services) is under way; once that has ended, and no
+            # failed program is being seen to, what runs is what the machine has.
+            self.wait_for(lambda: not {"wineboot.exe", "simbench-crash.exe"} & self._running(), 40,
+                          "Windows to finish starting", step=0.5)
+        except TimeoutError as e:
+            return str(e)
+        missing = want - self._running()
+        return f"not running: {', '.join(sorted(missing))}" if missing else ""
+
+    def _running(self) -> set[str]:
+        return {p.split(" [", 1)[0].lower() for p in self.host_processes()}
 
     def stop(self) -> None:
         """End every program of the machine."""

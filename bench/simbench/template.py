@@ -156,7 +156,7 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     native = standins[max(want["halves"])]
     shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
     shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
-    for name in ("sleeper", "recorder", "decoy", "holder"):
+    for name in ("sleeper", "recorder", "decoy", "holder", "crash"):
         shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
     overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native",
                  "wmic.exe": "native"}
@@ -167,6 +167,11 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
                 interpreter.native_copy(cmd / half / "cmd.exe", windows / folder_name / "cmd.exe")
         overrides["cmd.exe"] = "native"
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", overrides)
+    # A program that fails with an unhandled exception ends at once and leaves
+    # a journal line, in both registry views (see crash.cpp).
+    debugger = {"Auto": "1", "Debugger": "C:\\windows\\simbench-crash.exe %ld %ld"}
+    for view in ("Software", "Software\\Wow6432Node") if want["wow64"] else ("Software",):
+        reg.append(prefix / "system.reg", f"{view}\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", debugger)
     (drive / "SimBench").mkdir(exist_ok=True)
     timing = measure_starts(prefix, arch, want)
     (where / "timing.json").write_text(json.dumps(timing, indent=1))
