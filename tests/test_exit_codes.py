@@ -90,7 +90,7 @@ def test_the_exit_code_says_how_the_run_ended(prepare, code, logged, not_logged,
     how = prepare(m)
     exe = duv_carrying(how.get("sections", ()), tmp_path) if "sections" in how else None
     r = run(m, "/s", launcher=how.get("launcher", True), sections=None, exe=exe,
-            settings=how.get("settings"), during=how.get("during"))
+            settings=how.get("settings"), during=how.get("during"), whole_exit_code=True)
     assert r.returncode == code, r.stdout[-2000:]
     log = r.log()
     if logged is None:
