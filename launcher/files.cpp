@@ -75,22 +75,27 @@ bool tried_while_held(Attempt attempt, DWORD& error) {
     for (;;) {
         if (attempt(error)) return true;
         if (!held_error(error) || GetTickCount64() >= until) return false;
-        if (!said) say("The folder C:\\DUV is in use; DUV waits a moment for it.");
+        if (!said) say("The folder C:\\DUV cannot be used yet; DUV tries again for a few seconds.");
         said = true;
         Sleep(kHeldStep);
     }
 }
 
-// The stop message for a C:\DUV that stayed held, naming what holds it where
-// Windows can tell.
-std::vector<std::string> held_message(DWORD error) {
+// The stop message for a C:\DUV that stayed out of reach: the programs that
+// hold it where Windows can name them; else, for a sharing error, that a
+// program holds it; else OTHERWISE, the message of the step that failed (an
+// access denied may be a right that is missing rather than a program).
+std::vector<std::string> held_message(DWORD error, const std::vector<std::string>& otherwise) {
     std::vector<std::string> names = programs_holding(kWorkFolder);
     std::string who;
     for (const std::string& n : names) who += (who.empty() ? "" : ", ") + n;
-    return {who.empty() ? "A program holds the folder C:\\DUV or a file in it (Windows error " +
-                              std::to_string(error) + "); Windows could not say which program."
-                        : "The folder C:\\DUV, or a file in it, is held by: " + who + ".",
-            "Close that program, or wait until it lets go of the folder, then run DUV again."};
+    const std::string then = "Close that program, or wait until it lets go of the folder, then run DUV again.";
+    if (!who.empty()) return {"The folder C:\\DUV, or a file in it, is held by: " + who + ".", then};
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return {"A program holds the folder C:\\DUV or a file in it (Windows error " + std::to_string(error) +
+                    "); Windows could not say which program.",
+                then};
+    return otherwise;
 }
 
 bool is_sid(PSID sid, WELL_KNOWN_SID_TYPE type) {
@@ -215,13 +220,12 @@ int prepare(bool silent, std::string& moved_to) {
     }
     Entry work = entry_at(kWorkFolder);
     DWORD error = 0;
-    if (work == Entry::unknown &&
-        !tried_while_held([&](DWORD& e) { work = entry_at(kWorkFolder); e = GetLastError();
-                                          return work != Entry::unknown; }, error) && held_error(error))
-        return stop(held_message(error), silent);
+    if (work == Entry::unknown)
+        tried_while_held([&](DWORD& e) { work = entry_at(kWorkFolder); e = GetLastError();
+                                         return work != Entry::unknown; }, error);
     if (work != Entry::none && work != Entry::folder) {
         std::vector<std::string> lines = in_the_way(kWorkFolder, work, kFolderRole + " (DUV keeps its logs there)");
-        return stop(lines, silent);
+        return stop(work == Entry::unknown ? held_message(error, lines) : lines, silent);
     }
     Protected sd;
     if (!sd.ready()) return stop({"Windows could not make the protection of DUV's files."}, silent);
@@ -239,11 +243,12 @@ int prepare(bool silent, std::string& moved_to) {
     if (work == Entry::folder && !only_administrators_can_change(kWorkFolder)) {
         std::string aside;
         tried_while_held([&](DWORD& e) { aside = move_aside(e); return !aside.empty(); }, error);
-        if (aside.empty() && held_error(error)) return stop(held_message(error), silent);
         if (aside.empty())
-            return stop({"A folder C:\\DUV that DUV did not make is in the way of its working folder, and it "
-                         "could not be moved aside (Windows error " + std::to_string(error) + ").",
-                         "Close what uses it, or move or rename C:\\DUV, then run DUV again."},
+            return stop(held_message(error,
+                                     {"A folder C:\\DUV that DUV did not make is in the way of its working "
+                                      "folder, and it could not be moved aside (Windows error " +
+                                          std::to_string(error) + ").",
+                                      "Close what uses it, or move or rename C:\\DUV, then run DUV again."}),
                         silent);
         say("The folder C:\\DUV was not made by DUV; it was moved to " + aside + " with everything in it.");
         moved_to = aside;
@@ -253,9 +258,10 @@ int prepare(bool silent, std::string& moved_to) {
         !tried_while_held([&](DWORD& e) { bool made = CreateDirectoryA(kWorkFolder, &sd.sa);
                                           e = GetLastError(); return made; }, error)) {
         // A folder being deleted while a program still holds it cannot be made anew.
-        if (held_error(error)) return stop(held_message(error), silent);
-        return stop({"DUV keeps its logs in the folder C:\\DUV, but that folder could not be made.",
-                     "Make sure drive C: can be written to, then run DUV again."}, silent);
+        return stop(held_message(error, {"DUV keeps its logs in the folder C:\\DUV, but that folder could not "
+                                         "be made.",
+                                         "Make sure drive C: can be written to, then run DUV again."}),
+                    silent);
     }
 
     // A mark an earlier run's script left must not speak for this run.

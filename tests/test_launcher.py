@@ -281,9 +281,10 @@ def test_a_working_folder_that_cannot_be_moved_aside_stops_the_run():
     m.stop()
     assert r.returncode == 2
     out = lines(r.stdout)
-    assert out[out.index(STOPPED) + 1][:92] == (
-        "A folder C:\\DUV that DUV did not make is in the way of its working folder, and it could not")
-    assert out[-1] == "Close what uses it, or move or rename C:\\DUV, then run DUV again."
+    # what holds it, as the Restart Manager names it
+    assert out[out.index(STOPPED) + 1].startswith(
+        "The folder C:\\DUV, or a file in it, is held by: simbench-holder.exe (process ")
+    assert out[-1] == "Close that program, or wait until it lets go of the folder, then run DUV again."
     assert runs(m) == [] and m.path(held).read_bytes() == CANARY
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
 
@@ -615,7 +616,7 @@ def test_an_end_mark_left_in_the_working_folder_does_not_speak_for_the_run(machi
 
 # --- a working folder held for a moment --------------------------------------------------------
 
-WAITS = "The folder C:\\DUV is in use; DUV waits a moment for it."
+WAITS = "The folder C:\\DUV cannot be used yet; DUV tries again for a few seconds."
 LET_GO = "C:\\SimBench\\let-go"
 
 
