@@ -69,6 +69,15 @@ IP_IN_PART = "The TCP/IP reset failed in part; netsh reset the rest. What it cou
 WINSOCK_FAILED = "The Winsock reset failed."
 
 
+# What the launcher says on the console when nothing ran.
+SAID = {
+    renamed: "Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
+             "Please rename the program to 'DUV.exe'",
+    duv_is_a_file: "DUV has stopped before changing anything.",
+    no_interpreter: "DUV could not start the command interpreter C:\\windows\\system32\\cmd.exe.",
+}
+
+
 # (how the machine is prepared, the exit code, main-log lines that must be
 # there, main-log lines that must not)
 @pytest.mark.parametrize("prepare, code, logged, not_logged", [
@@ -92,6 +101,8 @@ def test_the_exit_code_says_how_the_run_ended(prepare, code, logged, not_logged,
     r = run(m, "/s", launcher=how.get("launcher", True), sections=None, exe=exe,
             settings=how.get("settings"), during=how.get("during"), whole_exit_code=True)
     assert r.returncode == code, r.stdout[-2000:]
+    if prepare in SAID:
+        assert SAID[prepare] in r.stdout.splitlines()
     log = r.log()
     if logged is None:
         # nothing was changed: no log, and only DUV's own folder (or nothing) is new
