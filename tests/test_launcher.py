@@ -38,17 +38,19 @@ def lines(text):
     return [l.rstrip("\r") for l in text.split("\n")][:-1] if text else []
 
 
-def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools"):
+def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools", whole=False):
     """Start the probe launcher stored as FILE_NAME by typing TYPED at a prompt in FOLDER.
     The result's returncode is the host's view of the exit code (modulo 256);
-    whole_exit_code(m) reads the one Windows gave."""
+    with WHOLE, the prompt is a batch file that records the code Windows gave,
+    which whole_exit_code(m) reads."""
     m.path(PROBE_RUN).unlink(missing_ok=True)
     for old in m.mkdir(folder).iterdir():
         old.unlink() if old.is_file() else None
     exe = built(bench().launcher(probe=True))
     m.install_launcher(exe, f"{folder}\\{file_name}")
     line = " ".join([typed, *args])
-    # The prompt records the exit code as Windows gives it: the host sees it modulo 256.
+    if not whole:
+        return m.run("C:\\windows\\system32\\cmd.exe", "/c", line, cwd=folder, input=input, timeout=60)
     m.put("C:\\probe\\launch.bat", f"@{line}\r\n@>C:\\probe\\exit-code.txt echo %errorlevel%\r\n".encode())
     m.path("C:\\probe\\exit-code.txt").unlink(missing_ok=True)
     return m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\probe\\launch.bat", cwd=folder, input=input,
@@ -594,7 +596,7 @@ def test_the_exit_code_follows_the_scripts_end_mark(machine, probe, code):
     for win, data in probe.items():
         machine.put(win, data)
     try:
-        r = launch(machine, "DUV.exe", "DUV.exe", "/s")
+        r = launch(machine, "DUV.exe", "DUV.exe", "/s", whole=True)
     finally:
         for win in probe:
             machine.path(win).unlink()
@@ -664,7 +666,7 @@ def held_longer():
 
 def test_a_working_folder_held_longer_stops_the_run(held_longer):
     m, r, out = held_longer
-    assert whole_exit_code(m) == 2, out
+    assert r.returncode == 2, out
     assert WAITS in out
     said = out[out.index(STOPPED) + 1:]
     assert len(said) == 2
