@@ -2,7 +2,8 @@
 //   start.cpp        how DUV starts: the libraries it may load, its name check
 //                    and options, the system's folders, starting a program,
 //                    and the message of a run that stops before any change
-//   files.cpp        the working folder and the script file, made safely
+//   files.cpp        the working folder and the script file, made safely; a
+//                    held working folder; the script's end mark
 //   environment.cpp  the environment the script runs in
 //   shell.cpp        the user's shell, and the processes that started the run
 //   companion.cpp    the verdict on the maker's companion tool
