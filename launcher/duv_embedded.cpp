@@ -23,7 +23,10 @@ HANDLE g_shell_token = nullptr;
 bool g_had_shell = false;
 std::wstring g_profile;
 std::string g_moved_to;
-int g_exit_code = 0;
+int g_exit_code = kCompleteRun;
+// This run's name, told to the script (_DuvRun), which writes it into its
+// end mark: a mark without it is not this run's.
+std::string g_run;
 
 // Once the script has ended (or stopped early): the shell comes back as the
 // user it belonged to when the run ended it.
@@ -109,6 +112,7 @@ void run_script(const char* argument) {
     // Where a C:\DUV someone else made went (C:\DUV.<n>): the script says so
     // once its banner is up.
     if (!g_moved_to.empty()) told[L"_DuvAside"] = widen(g_moved_to);
+    told[L"_DuvRun"] = widen(g_run);
     const std::wstring environment = environment_block(g_profile, told);
     if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment)) {
         say("DUV could not start the command interpreter " + cmd + ".");
@@ -133,12 +137,12 @@ int main(int argc, char* argv[]) {
     const std::string name = argc > 0 && argv[0] ? argv[0] : "";
     if (!name_passes(name)) {
         refuse_the_name(name);
-        return 1;
+        return kNameCheckFailed;
     }
     const Options options = read_options(argc, argv);
     if (options.help) {
         show_help();
-        return 0;
+        return kCompleteRun;
     }
 
     // The account's own profile, or no run: the user's variables are never
@@ -156,12 +160,20 @@ int main(int argc, char* argv[]) {
     g_shell_token = shell_token(shell);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     const CodePages user;
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    g_run = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter.QuadPart);
     if (options.silent)
         run_silent();
     else
         run_non_silent();
     finish_for_the_script();
     restore(user);
+    // The script's last step marks its end; without this run's mark it ended
+    // early (its own stop, or its interpreter ended), whatever cmd.exe's exit
+    // code says: that is only the code of the last command run.
+    const std::string mark = take_the_end_mark();
+    if (g_exit_code == kCompleteRun) g_exit_code = how_the_script_ended(mark, g_run);
 
     // The script deletes its own file at its end; one that stopped early
     // leaves it. Only a plain file is deleted.

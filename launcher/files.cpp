@@ -7,6 +7,7 @@
 #include "launcher.h"
 
 #include <aclapi.h>
+#include <restartmanager.h>
 #include <sddl.h>
 
 // The script text, linked in as raw bytes with one zero byte after its end.
@@ -21,6 +22,9 @@ const char kBatchPath[] = "C:\\DUV.bat";
 // steps, after it has lifted the lock: while it is there, the run is under way
 // or did not finish.
 const char kUndoFile[] = "C:\\DUV\\EnableTaskManager.bat";
+// Written by the script's last step before it deletes itself: the run reached
+// its end. Only administrators can write into C:\DUV.
+const char kEndMark[] = "C:\\DUV\\Finished.txt";
 
 namespace {
 
@@ -50,6 +54,49 @@ struct Protected {
     ~Protected() { LocalFree(sa.lpSecurityDescriptor); }
     bool ready() const { return sa.lpSecurityDescriptor != nullptr; }
 };
+
+// A C:\DUV that a scanner or a preview holds (an earlier run's logs, just
+// written) is let go within a moment: what fails with one of these errors is
+// tried again, every quarter second, for this long, before the run stops.
+const DWORD kHeldForUpTo = 8000;
+const DWORD kHeldStep = 250;
+
+bool held_error(DWORD e) {
+    return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_ACCESS_DENIED;
+}
+
+// Tries ATTEMPT (which returns whether it worked and sets ERROR) again while
+// it fails with an error of a held folder, up to kHeldForUpTo; says once that
+// it waits.
+template <class Attempt>
+bool tried_while_held(Attempt attempt, DWORD& error) {
+    const ULONGLONG until = GetTickCount64() + kHeldForUpTo;
+    bool said = false;
+    for (;;) {
+        if (attempt(error)) return true;
+        if (!held_error(error) || GetTickCount64() >= until) return false;
+        if (!said) say("The folder C:\\DUV cannot be used yet; DUV tries again for a few seconds.");
+        said = true;
+        Sleep(kHeldStep);
+    }
+}
+
+// The stop message for a C:\DUV that stayed out of reach: the programs that
+// hold it where Windows can name them; else, for a sharing error, that a
+// program holds it; else OTHERWISE, the message of the step that failed (an
+// access denied may be a right that is missing rather than a program).
+std::vector<std::string> held_message(DWORD error, const std::vector<std::string>& otherwise) {
+    std::vector<std::string> names = programs_holding(kWorkFolder);
+    std::string who;
+    for (const std::string& n : names) who += (who.empty() ? "" : ", ") + n;
+    const std::string then = "Close that program, or wait until it lets go of the folder, then run DUV again.";
+    if (!who.empty()) return {"The folder C:\\DUV, or a file in it, is held by: " + who + ".", then};
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return {"A program holds the folder C:\\DUV or a file in it (Windows error " + std::to_string(error) +
+                    "); Windows could not say which program.",
+                then};
+    return otherwise;
+}
 
 bool is_sid(PSID sid, WELL_KNOWN_SID_TYPE type) {
     return sid && IsWellKnownSid(sid, type);
@@ -172,9 +219,13 @@ int prepare(bool silent, std::string& moved_to) {
         if (e != Entry::none && e != Entry::file) return stop(in_the_way(path, e, kScriptRole), silent);
     }
     Entry work = entry_at(kWorkFolder);
+    DWORD error = 0;
+    if (work == Entry::unknown)
+        tried_while_held([&](DWORD& e) { work = entry_at(kWorkFolder); e = GetLastError();
+                                         return work != Entry::unknown; }, error);
     if (work != Entry::none && work != Entry::folder) {
         std::vector<std::string> lines = in_the_way(kWorkFolder, work, kFolderRole + " (DUV keeps its logs there)");
-        return stop(lines, silent);
+        return stop(work == Entry::unknown ? held_message(error, lines) : lines, silent);
     }
     Protected sd;
     if (!sd.ready()) return stop({"Windows could not make the protection of DUV's files."}, silent);
@@ -190,26 +241,139 @@ int prepare(bool silent, std::string& moved_to) {
     // empties it; a run closed before then leaves them. Any other C:\DUV may
     // be a user's, and is moved aside whole.
     if (work == Entry::folder && !only_administrators_can_change(kWorkFolder)) {
-        DWORD error = 0;
-        const std::string aside = move_aside(error);
+        std::string aside;
+        tried_while_held([&](DWORD& e) { aside = move_aside(e); return !aside.empty(); }, error);
         if (aside.empty())
-            return stop({"A folder C:\\DUV that DUV did not make is in the way of its working folder, and it "
-                         "could not be moved aside (Windows error " + std::to_string(error) + ").",
-                         "Close what uses it, or move or rename C:\\DUV, then run DUV again."},
+            return stop(held_message(error,
+                                     {"A folder C:\\DUV that DUV did not make is in the way of its working "
+                                      "folder, and it could not be moved aside (Windows error " +
+                                          std::to_string(error) + ").",
+                                      "Close what uses it, or move or rename C:\\DUV, then run DUV again."}),
                         silent);
         say("The folder C:\\DUV was not made by DUV; it was moved to " + aside + " with everything in it.");
         moved_to = aside;
         work = Entry::none;
     }
-    if (work == Entry::none && !CreateDirectoryA(kWorkFolder, &sd.sa))
-        return stop({"DUV keeps its logs in the folder C:\\DUV, but that folder could not be made.",
-                     "Make sure drive C: can be written to, then run DUV again."}, silent);
+    if (work == Entry::none &&
+        !tried_while_held([&](DWORD& e) { bool made = CreateDirectoryA(kWorkFolder, &sd.sa);
+                                          e = GetLastError(); return made; }, error)) {
+        // A folder being deleted while a program still holds it cannot be made anew.
+        return stop(held_message(error, {"DUV keeps its logs in the folder C:\\DUV, but that folder could not "
+                                         "be made.",
+                                         "Make sure drive C: can be written to, then run DUV again."}),
+                    silent);
+    }
+
+    // A mark an earlier run's script left must not speak for this run.
+    delete_plain_file(kEndMark);
 
     if (!write_script(sd))
         return stop({"DUV could not write its script file " + std::string(kBatchPath) + ".",
                      "Make sure drive C: can be written to and nothing else is named C:\\DUV.dat or "
                      "C:\\DUV.bat, then run DUV again."}, silent);
     return 0;
+}
+
+namespace {
+
+// The files of FOLDER and below (the folder itself first), never entering a
+// link; at most LIMIT names.
+void files_below(const std::wstring& folder, std::vector<std::wstring>& out, size_t limit) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = d.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            files_below(path, out, limit);
+        else
+            out.push_back(path);
+    } while (out.size() < limit && FindNextFileW(h, &d));
+    FindClose(h);
+}
+
+std::string narrow(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return "";
+    std::string s(n - 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, w, -1, &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+}  // namespace
+
+// The Restart Manager (Vista and later) names the programs that hold files;
+// it is loaded from the system folder by its full path, as every library the
+// launcher does not import.
+std::vector<std::string> programs_holding(const std::string& path) {
+    typedef DWORD(WINAPI * StartFn)(DWORD*, DWORD, WCHAR*);
+    typedef DWORD(WINAPI * RegisterFn)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+    typedef DWORD(WINAPI * ListFn)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+    typedef DWORD(WINAPI * EndFn)(DWORD);
+    std::vector<std::string> names;
+    HMODULE rm = system_library(L"rstrtmgr.dll");
+    if (!rm) return names;
+    auto start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(rm, "RmStartSession")));
+    auto add = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(GetProcAddress(rm, "RmRegisterResources")));
+    auto list = reinterpret_cast<ListFn>(reinterpret_cast<void*>(GetProcAddress(rm, "RmGetList")));
+    auto end = reinterpret_cast<EndFn>(reinterpret_cast<void*>(GetProcAddress(rm, "RmEndSession")));
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {0};
+    if (start && add && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+        std::vector<std::wstring> files{widen(path)};
+        files_below(files[0], files, 2000);
+        std::vector<LPCWSTR> pointers;
+        for (const std::wstring& f : files) pointers.push_back(f.c_str());
+        UINT needed = 0, count = 0;
+        DWORD reasons = 0;
+        std::vector<RM_PROCESS_INFO> found;
+        if (add(session, static_cast<UINT>(pointers.size()), pointers.data(), 0, nullptr, 0, nullptr) ==
+            ERROR_SUCCESS) {
+            DWORD r = list(session, &needed, &count, nullptr, &reasons);
+            for (int tries = 0; r == ERROR_MORE_DATA && tries < 3; ++tries) {
+                found.resize(needed);
+                count = needed;
+                r = list(session, &needed, &count, found.data(), &reasons);
+            }
+            if (r == ERROR_SUCCESS) found.resize(count);
+            else found.clear();
+        }
+        for (const RM_PROCESS_INFO& p : found) {
+            std::string name = narrow(p.strAppName);
+            names.push_back((name.empty() ? "a program" : name) + " (process " +
+                            std::to_string(p.Process.dwProcessId) + ")");
+        }
+        end(session);
+    }
+    FreeLibrary(rm);
+    return names;
+}
+
+int how_the_script_ended(const std::string& text, const std::string& run) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    if (run.empty()) return kScriptEndedEarly;
+    if (t == run + " complete") return kCompleteRun;
+    if (t == run + " restart") return kCompleteRestartNeeded;
+    return kScriptEndedEarly;
+}
+
+std::string take_the_end_mark() {
+    if (entry_at(kEndMark) != Entry::file) return "";
+    std::string text;
+    HANDLE f = CreateFileA(kEndMark, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        char buffer[256];
+        DWORD n = 0;
+        if (ReadFile(f, buffer, sizeof buffer, &n, nullptr)) text.assign(buffer, n);
+        CloseHandle(f);
+    }
+    delete_plain_file(kEndMark);
+    return text;
 }
 
 }  // namespace duv

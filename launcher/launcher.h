@@ -2,7 +2,8 @@
 //   start.cpp        how DUV starts: the libraries it may load, its name check
 //                    and options, the system's folders, starting a program,
 //                    and the message of a run that stops before any change
-//   files.cpp        the working folder and the script file, made safely
+//   files.cpp        the working folder and the script file, made safely; a
+//                    held working folder; the script's end mark
 //   environment.cpp  the environment the script runs in
 //   shell.cpp        the user's shell, and the processes that started the run
 //   companion.cpp    the verdict on the maker's companion tool
@@ -28,9 +29,16 @@ namespace duv {
 
 // --- start.cpp ---------------------------------------------------------------------------
 
-// Exit codes besides 0 (the script ran) and 1 (the name check failed).
-const int kStoppedBeforeAnyChange = 2;
-const int kInterpreterDidNotStart = 3;
+// Exit codes: how a run ended, for whoever started it (a deployment engine,
+// say). 0 and 3010 are the two a deployment engine reads as success; every
+// other code means the run did not reach its end. The README tables them.
+const int kCompleteRun = 0;               // the script reached its end (and the help)
+const int kNameCheckFailed = 1;           // the program was renamed; nothing ran
+const int kStoppedBeforeAnyChange = 2;    // something was in the way; nothing changed
+const int kInterpreterDidNotStart = 3;    // cmd.exe could not be started; nothing changed
+const int kScriptEndedEarly = 4;          // the script stopped, or its interpreter ended, before its end
+const int kCompleteRestartNeeded = 3010;  // the script reached its end and reset the network
+                                          // stack: a restart completes the reset
 
 // Lets Windows load further libraries only from the system folder. Called
 // first thing in main.
@@ -76,6 +84,7 @@ extern const char kWorkFolder[];
 extern const char kScriptPath[];
 extern const char kBatchPath[];
 extern const char kUndoFile[];
+extern const char kEndMark[];
 
 enum class Entry { none, file, folder, link, unknown };
 Entry entry_at(const std::string& path);
@@ -93,6 +102,19 @@ bool only_administrators_can_change(const std::string& path);
 // code of the stop. MOVED_TO gets the name a C:\DUV the launcher did not make
 // was moved to ("" when there was none).
 int prepare(bool silent, std::string& moved_to);
+
+// The programs Windows names as holding the folder PATH or a file in it
+// (name and process id each), from the Restart Manager; empty when it names
+// none or cannot be had.
+std::vector<std::string> programs_holding(const std::string& path);
+
+// How the script ended, from the mark its last step writes (kEndMark): the
+// run's own name RUN and "complete" or "restart". TEXT is the mark as read
+// ("" when there is none). kCompleteRun, kCompleteRestartNeeded, or
+// kScriptEndedEarly for a missing, foreign or malformed mark.
+int how_the_script_ended(const std::string& text, const std::string& run);
+// Reads the mark (a plain file only) and deletes it; "" when there is none.
+std::string take_the_end_mark();
 
 // --- environment.cpp ---------------------------------------------------------------------
 

@@ -125,11 +125,15 @@ def split_program(cmdline: str) -> tuple[str, str]:
 # the machine), in lower case as Run.programs gives them.
 SYSTEM32 = "c:\\windows\\system32\\"
 SHELL = "c:\\windows\\explorer.exe"
+# The bench's starter, and where it writes the whole exit code of what it started.
+STARTER = "C:\\SimBench\\starter.exe"
+NO_CHANGES = "C:\\SimBench\\no-changes.txt"
+EXIT_CODE = "C:\\SimBench\\exit-code.txt"
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
         settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
-        exe: Path | None = None, edit=None, replace=None) -> Run:
+        exe: Path | None = None, edit=None, replace=None, whole_exit_code: bool = False) -> Run:
     """Boot the machine, run the script (or DUV.exe) as the launcher would, observe.
 
     `launcher` may be the C: path to install DUV.exe as (another file name, say);
@@ -143,7 +147,11 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
     (or (tool, text) pairs: a call of the tool whose command line holds text)
     that programs started at the end of the run must have recorded before the
     machine is examined; a program started with `start` records itself when the
-    host gets to it, however slow the host is."""
+    host gets to it, however slow the host is.
+
+    `whole_exit_code`: the launcher is started through the bench's starter,
+    which records its exit code as Windows gives it; the host sees only the
+    code modulo 256 (3010 arrives as 194)."""
     if m.real_32bit_view:
         LANE["32"] = True
     opts = {"timeout__max_wait": 0, "notepad__close_after": 120}
@@ -156,6 +164,13 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
         win = m.install_launcher(exe or bench().launcher(machine=m), launcher if isinstance(launcher, str) else None)
         before = m.snapshot()
         argv, cwd = [win] + ([arg] if arg else []), win.rsplit("\\", 1)[0]
+        if whole_exit_code:
+            bits = 32 if m.template["wow64"] or m.template["arch"] == "win32" else 64
+            m.put(STARTER, bench().standins[bits].joinpath("starter.exe").read_bytes())
+            m.put(NO_CHANGES)
+            m.path(EXIT_CODE).unlink(missing_ok=True)
+            argv = [STARTER, NO_CHANGES] + argv
+            before = m.snapshot()
     else:
         # The launcher's part: the working folder, made anew (a file there stays).
         work = m.path("C:\\DUV")
@@ -194,7 +209,12 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
     # test_bench_view holds the divergence itself.
     pipes = [x for x in diff.added if PIPE_FILE.search(x)]
     diff.added = [x for x in diff.added if x not in pipes]
-    return Run(m, r.stdout, r.returncode, journal, diff, taskmgr, procs, observed, pipes)
+    code = r.returncode
+    if launcher and whole_exit_code:
+        diff.added = [x for x in diff.added if x.lower() != EXIT_CODE.lower()]
+        diff.changed = [x for x in diff.changed if x.lower() != EXIT_CODE.lower()]
+        code = int(m.read(EXIT_CODE).strip()) if m.exists(EXIT_CODE) else None
+    return Run(m, r.stdout, code, journal, diff, taskmgr, procs, observed, pipes)
 
 
 def root_entries(diff: Diff, kind: str = "added") -> list[str]:

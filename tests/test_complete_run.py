@@ -45,14 +45,15 @@ def complete(request):
     m.put("C:\\Users\\Alice\\Documents\\1", CANARY)          # a file named 1 is nobody's target
     browsers(m)                                               # the running user's Chrome and Firefox
     m.put(f"C:\\users\\{kind.user}\\Documents\\{RESUME}", b"x")   # a placed item's pattern, a name above 127
-    r = run(m, arg, launcher=True, sections=None, settings={"notepad__close_after": 1})
+    r = run(m, arg, launcher=True, sections=None, settings={"notepad__close_after": 1}, whole_exit_code=True)
     return kind, arg, r
 
 
 def test_the_run_ends_cleanly(complete):
     _, _, r = complete
     m = r.machine
-    assert r.returncode == 0
+    # complete, and the network resets (which succeed here) ask for a restart
+    assert r.returncode == 3010
     for gone in ("C:\\DUV.bat", "C:\\DUV.dat", "C:\\DUV\\EnableTaskManager.bat"):
         assert not m.exists(gone), gone
     assert r.taskmgr == "0x0"

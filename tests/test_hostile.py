@@ -132,6 +132,7 @@ def test_a_run_ended_early_leaves_the_machine_usable(at, locked, recovers):
     m = new_machine("ended", Kind())
     m.put("C:\\canary.txt", CANARY)
     r = run(m, "/s", launcher=True, sections=None, settings={"hold": at}, during=end_the_interpreter_at(at))
+    assert r.returncode == 4                                  # the script ended early
     assert r.observed["taskmgr"] == locked
     assert r.taskmgr in (None, "0x0")
     after = [t for t, _ in r.journal[r.observed["journal"]:] if t not in ("taskkill", "tasklist")]

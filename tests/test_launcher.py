@@ -38,15 +38,27 @@ def lines(text):
     return [l.rstrip("\r") for l in text.split("\n")][:-1] if text else []
 
 
-def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools"):
-    """Start the probe launcher stored as FILE_NAME by typing TYPED at a prompt in FOLDER."""
+def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools", whole=False):
+    """Start the probe launcher stored as FILE_NAME by typing TYPED at a prompt in FOLDER.
+    The result's returncode is the host's view of the exit code (modulo 256);
+    with WHOLE, the prompt is a batch file that records the code Windows gave,
+    which whole_exit_code(m) reads."""
     m.path(PROBE_RUN).unlink(missing_ok=True)
     for old in m.mkdir(folder).iterdir():
         old.unlink() if old.is_file() else None
     exe = built(bench().launcher(probe=True))
     m.install_launcher(exe, f"{folder}\\{file_name}")
     line = " ".join([typed, *args])
-    return m.run("C:\\windows\\system32\\cmd.exe", "/c", line, cwd=folder, input=input, timeout=60)
+    if not whole:
+        return m.run("C:\\windows\\system32\\cmd.exe", "/c", line, cwd=folder, input=input, timeout=60)
+    m.put("C:\\probe\\launch.bat", f"@{line}\r\n@>C:\\probe\\exit-code.txt echo %errorlevel%\r\n".encode())
+    m.path("C:\\probe\\exit-code.txt").unlink(missing_ok=True)
+    return m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\probe\\launch.bat", cwd=folder, input=input,
+                 timeout=60)
+
+
+def whole_exit_code(m):
+    return int(m.read("C:\\probe\\exit-code.txt").strip())
 
 
 def runs(m):
@@ -271,9 +283,10 @@ def test_a_working_folder_that_cannot_be_moved_aside_stops_the_run():
     m.stop()
     assert r.returncode == 2
     out = lines(r.stdout)
-    assert out[out.index(STOPPED) + 1][:92] == (
-        "A folder C:\\DUV that DUV did not make is in the way of its working folder, and it could not")
-    assert out[-1] == "Close what uses it, or move or rename C:\\DUV, then run DUV again."
+    # what holds it, as the Restart Manager names it
+    assert out[out.index(STOPPED) + 1].startswith(
+        "The folder C:\\DUV, or a file in it, is held by: simbench-holder.exe (process ")
+    assert out[-1] == "Close that program, or wait until it lets go of the folder, then run DUV again."
     assert runs(m) == [] and m.path(held).read_bytes() == CANARY
     assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
 
@@ -563,3 +576,108 @@ def test_the_launcher_starts_the_shell_it_found_again(shell, ended, started):
     # by its full path, with the token of the shell that ran (the bench runs
     # every program as one user, so the token shows no difference here)
     assert calls == (['"C:\\windows\\explorer.exe"'] if started else [])
+
+
+# --- how the run ended, as the exit code says --------------------------------------------------
+
+# (what the probe leaves at its end, the launcher's exit code). The script's
+# last step marks its end with the run's name the launcher told it; a run
+# that ended without this run's mark ended early, whatever its interpreter's
+# exit code. (The table through the real script: test_exit_codes.)
+@pytest.mark.parametrize("probe, code", [
+    ({}, 0),
+    ({"C:\\probe\\restart": b""}, 3010),                       # a network reset asks for a restart
+    ({"C:\\probe\\keep": b""}, 4),                             # ended before its last line
+    ({"C:\\probe\\mark": b"1234-5678 complete\r\n"}, 4),       # an earlier run's mark
+    ({"C:\\probe\\mark": b" complete\r\n"}, 4),                # a mark without a run's name
+    ({"C:\\probe\\mark": b"complete\r\n"}, 4),
+])
+def test_the_exit_code_follows_the_scripts_end_mark(machine, probe, code):
+    for win, data in probe.items():
+        machine.put(win, data)
+    try:
+        r = launch(machine, "DUV.exe", "DUV.exe", "/s", whole=True)
+    finally:
+        for win in probe:
+            machine.path(win).unlink()
+    assert whole_exit_code(machine) == code
+    assert runs(machine) == ["ran with [/s] []"]
+    assert not machine.exists("C:\\DUV\\Finished.txt")
+    assert not machine.exists("C:\\DUV.dat") and not machine.exists("C:\\DUV.bat")
+
+
+def test_an_end_mark_left_in_the_working_folder_does_not_speak_for_the_run(machine):
+    """A mark an earlier run left (the working folder kept, say) is gone before
+    the script runs: a script that ends early is not taken for a complete one."""
+    machine.put("C:\\DUV\\Finished.txt", b"complete\r\n")
+    with script_stops_early(machine):
+        r = launch(machine, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 4 and runs(machine) == ["ran with [/s] []"]
+    assert not machine.exists("C:\\DUV\\Finished.txt")
+
+
+# --- a working folder held for a moment --------------------------------------------------------
+
+WAITS = "The folder C:\\DUV cannot be used yet; DUV tries again for a few seconds."
+LET_GO = "C:\\SimBench\\let-go"
+
+
+def an_earlier_working_folder(m):
+    """An earlier run's C:\\DUV, held by a program (a scanner, a preview), and
+    its script file, which the launcher deletes just before it moves the folder."""
+    m.mkdir("C:\\probe")
+    m.put("C:\\DUV\\DUV.txt", CANARY)
+    m.put("C:\\DUV.dat", b"an earlier run's")
+
+
+def test_a_working_folder_held_for_a_moment_is_waited_for():
+    m = new_machine("held-moment")
+    an_earlier_working_folder(m)
+    hold_files(m, "/until:" + LET_GO, "C:\\DUV")
+
+    def let_go_once_tried():
+        # the launcher is at the folder once it has deleted the script file
+        m.wait_for(lambda: not m.exists("C:\\DUV.dat"), 120, "the launcher to reach its working folder")
+        time.sleep(0.5)
+        m.put(LET_GO)
+
+    import threading
+    t = threading.Thread(target=let_go_once_tried, daemon=True)
+    t.start()
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    t.join(timeout=120)
+    m.stop()
+    out = lines(r.stdout)
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"], out
+    assert WAITS in out and MOVED.format("C:\\DUV.1") in out
+    assert m.path("C:\\DUV.1\\DUV.txt").read_bytes() == CANARY
+
+
+@pytest.fixture(scope="module")
+def held_longer():
+    """A run whose earlier C:\\DUV stays held past the launcher's wait."""
+    m = new_machine("held-longer")
+    an_earlier_working_folder(m)
+    hold_files(m, "C:\\DUV")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    m.stop()
+    return m, r, lines(r.stdout)
+
+
+def test_a_working_folder_held_longer_stops_the_run(held_longer):
+    m, r, out = held_longer
+    assert r.returncode == 2, out
+    assert WAITS in out
+    said = out[out.index(STOPPED) + 1:]
+    assert len(said) == 2
+    assert said[1] == "Close that program, or wait until it lets go of the folder, then run DUV again."
+    assert runs(m) == [] and m.path("C:\\DUV\\DUV.txt").read_bytes() == CANARY
+    assert not m.exists("C:\\DUV.1") and not m.exists("C:\\DUV.bat")
+
+
+@pytest.mark.xfail(strict=True, reason="Wine's Restart Manager names no program that holds a file "
+                   "(the launcher then says that a program holds the folder, unnamed)")
+def test_the_stop_names_what_holds_the_working_folder(held_longer):
+    _, _, out = held_longer
+    said = out[out.index(STOPPED) + 1]
+    assert said.startswith("The folder C:\\DUV, or a file in it, is held by: simbench-holder.exe (process ")

@@ -77,7 +77,7 @@ def test_complete_run_as_duv_exe():
     process, the folders."""
     m = new_machine("phase2-duv", Kind(), phase2)
     r = run(m, "/s", launcher="C:\\users\\root\\Downloads\\duv.exe", sections=None,
-            during=until_the_script_ends, settle=("explorer",))
+            during=until_the_script_ends, settle=("explorer",), whole_exit_code=True)
     try:
         states = service_states(m, *PHASE2_SERVICES)
     finally:
@@ -85,7 +85,7 @@ def test_complete_run_as_duv_exe():
     log, out = r.log(), console(r)
     # the launcher: spared by the id it gave the script, so it ends the run itself
     assert not [item for item, _ in record(r) if item.lower().startswith("duv.exe (pid ")], record(r)
-    assert r.returncode == 0
+    assert r.returncode == 3010          # complete; the network resets ask for a restart
     assert log[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
     assert r.programs("explorer")[-1] == SHELL
     assert not m.exists("C:\\DUV.bat")

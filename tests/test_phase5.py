@@ -300,3 +300,49 @@ def test_windows_update_repair(store, bits):
     assert "The BITS Service service was started successfully." in out
     assert out.count("Repairing Windows Update") == 1 and log.count("Resetting Windows Update...") == 1
     assert not m.exists("C:\\DUV\\Cleaned.txt") or m.read("C:\\DUV\\Cleaned.txt") == ""
+
+
+IP_PARTIAL = ["Resetting Global, OK!", "Resetting Interface, failed.", "Access is denied.", "",
+              "Resetting Unicast Address, OK!", "Resetting , failed.", "Access is denied.", "",
+              "Resetting Route, OK!", "Restart the computer to complete this action."]
+IN_PART = ["The TCP/IP reset failed in part; netsh reset the rest. What it could not reset:",
+           "  Resetting Interface, failed.", "  Access is denied.", "  Resetting , failed.", "  Access is denied."]
+
+
+# (how the TCP/IP reset ends, whether the Winsock reset fails, the main-log
+# lines after the TCP/IP report, the end mark for the launcher). A reset that
+# fails in part (Windows 8.1 and 10 often refuse one key: "Access is
+# denied.") says what it could not reset, whatever its exit code; every reset
+# that changed anything asks for a restart.
+@pytest.mark.parametrize("ip, winsock_fails, verdict, mark", [
+    pytest.param("ok", False, [], "restart", id="both-reset"),
+    pytest.param("partial", False, IN_PART, "restart", id="tcp-ip-in-part"),
+    pytest.param("partial-exit-0", True, IN_PART, "restart", id="tcp-ip-in-part-exit-0-winsock-fails"),
+    pytest.param("fail", True, ["The TCP/IP reset failed."], "complete", id="neither"),
+    pytest.param("fail", False, ["The TCP/IP reset failed."], "restart", id="winsock-only"),
+])
+def test_the_network_resets_verdict(ip, winsock_fails, verdict, mark):
+    m = machine("reset-verdict")
+    settings = {"netsh__ip": ip} if ip != "ok" else {}
+    if winsock_fails:
+        settings["netsh__winsock"] = "fail"
+    r = run(m, "/s", sections=FRAME + ("17",), settings=settings, env={"_DuvRun": "run-1"})
+
+    log = r.log()
+    j, k = log.index("Resetting TCP/IP..."), log.index("Resetting Winsock...")
+    report = {"ok": IP_REPORT, "fail": IP_FAILED[:3]}.get(ip, IP_PARTIAL)
+    assert log[j + 2:k] == report + verdict + [""]
+    assert (WINSOCK_FAILED in log) == winsock_fails
+    # the interfaces were reset unless the reset failed whole
+    assert m.reg_query("HKLM\\" + DNS_INTERFACE, "EnableDHCP") == ("0x0" if ip == "fail" else "0x1")
+    assert m.read("C:\\DUV\\Finished.txt").strip() == f"run-1 {mark}"
+    # the report's working files do not stay
+    assert not m.exists("C:\\DUV\\ip-reset.txt") and not m.exists("C:\\DUV\\ip-failed.txt")
+
+
+def test_no_end_mark_without_the_launcher():
+    """The script run on its own (no run named by a launcher) leaves no mark."""
+    m = machine("no-mark")
+    r = run(m, "/s", sections=FRAME + ("17",))
+    assert r.log()[-2:] == ["--End of File--", ""]
+    assert not m.exists("C:\\DUV\\Finished.txt")

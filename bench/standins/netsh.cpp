@@ -13,7 +13,11 @@
 // exit code 1. Wine's netsh does nothing and reports success.
 // The settings netsh.ip=fail and netsh.winsock=fail make the reset fail as
 // Windows' does where it is refused: a failure report, nothing changed,
-// exit code 1.
+// exit code 1. netsh.ip=partial makes the TCP/IP reset fail in part, as it
+// often does on Windows 8.1 and 10: two parts (one of them unnamed, as
+// Windows prints it) report "failed." and "Access is denied.", the rest is
+// reset, and the exit code is 1; netsh.ip=partial-exit-0 does the same with
+// exit code 0.
 #include "common.h"
 
 namespace {
@@ -40,9 +44,16 @@ int ip_reset(const std::wstring& logfile) {
     }
     RegCloseKey(root);
   }
-  std::wstring report = L"Resetting Global, OK!\r\nResetting Interface, OK!\r\n"
-                        L"Resetting Unicast Address, OK!\r\nResetting Route, OK!\r\n"
-                        L"Restart the computer to complete this action.\r\n";
+  const std::wstring how = bench::setting(L"netsh.ip");
+  const bool partial = bench::same_text(how, L"partial") || bench::same_text(how, L"partial-exit-0");
+  std::wstring report = partial ? L"Resetting Global, OK!\r\nResetting Interface, failed.\r\n"
+                                  L"Access is denied.\r\n\r\nResetting Unicast Address, OK!\r\n"
+                                  L"Resetting , failed.\r\nAccess is denied.\r\n\r\n"
+                                  L"Resetting Route, OK!\r\n"
+                                  L"Restart the computer to complete this action.\r\n"
+                                : L"Resetting Global, OK!\r\nResetting Interface, OK!\r\n"
+                                  L"Resetting Unicast Address, OK!\r\nResetting Route, OK!\r\n"
+                                  L"Restart the computer to complete this action.\r\n";
   bench::out(report);
   if (!logfile.empty()) {
     HANDLE h = CreateFileW(logfile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -54,7 +65,7 @@ int ip_reset(const std::wstring& logfile) {
       CloseHandle(h);
     }
   }
-  return 0;
+  return partial && !bench::same_text(how, L"partial-exit-0") ? 1 : 0;
 }
 
 }  // namespace

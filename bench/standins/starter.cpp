@@ -9,7 +9,9 @@
 // nothing of Wine's own start-up (which sets the profile's variables from the
 // account) comes between. The starter shares its console and handles with
 // PROGRAM, waits for it and ends with its exit code (255 when it could not
-// start it). It writes no journal line: it is the bench's, not Windows'.
+// start it). The host sees an exit code modulo 256 only, so the starter also
+// writes the whole code, in decimal, to C:\SimBench\exit-code.txt. It writes
+// no journal line: it is the bench's, not Windows'.
 #include <windows.h>
 
 #include <cwctype>
@@ -90,5 +92,8 @@ int main() {
     bench::err(L"starter: could not start " + program + L"\r\n");
     return 255;
   }
-  return bench::exit_code_of(pi, 255);
+  const int code = bench::exit_code_of(pi, 255);
+  std::ofstream("C:\\SimBench\\exit-code.txt", std::ios::binary | std::ios::trunc)
+      << static_cast<unsigned long>(static_cast<DWORD>(code)) << "\r\n";
+  return code;
 }

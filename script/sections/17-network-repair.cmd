@@ -30,15 +30,51 @@ echo.>>C:\DUV\DUV.txt
 @@# netsh from the 64-bit system folder where there is one: the interpreter
 @@# is 32-bit on 64-bit Windows, and the alias Sysnative (there only for a
 @@# 32-bit program on 64-bit Windows) leads to the 64-bit netsh, whose
-@@# resets reach the 64-bit network stack. A reset that fails says so where
-@@# its report goes (and in the main log), read from its exit code with
-@@# if errorlevel: the blocks around the resets leave it as netsh set it.
+@@# resets reach the 64-bit network stack. The report goes to a file in
+@@# C:\DUV first and then, as it stands, into the main log. The verdict reads
+@@# netsh's exit code (if errorlevel: the blocks around the resets leave it as
+@@# netsh set it) and the report's lines, "Resetting PART, OK!" or "Resetting
+@@# PART, failed." followed by the reason: on Windows 8.1 and 10 one part
+@@# often fails with "Access is denied." while the rest is reset, and the exit
+@@# code may then say failure. A reset that did anything asks for a restart
+@@# (_DuvRestart, for the end mark).
+set _DuvRestart=
+set _DuvIpCode=0
 if exist %SystemRoot%\Sysnative\netsh.exe (
-%SystemRoot%\Sysnative\netsh.exe int ip reset >>C:\DUV\DUV.txt 2>nul
+%SystemRoot%\Sysnative\netsh.exe int ip reset >C:\DUV\ip-reset.txt 2>nul
 ) else (
-%SystemRoot%\System32\netsh.exe int ip reset >>C:\DUV\DUV.txt 2>nul
+%SystemRoot%\System32\netsh.exe int ip reset >C:\DUV\ip-reset.txt 2>nul
 )
-if errorlevel 1 echo The TCP/IP reset failed.>>C:\DUV\DUV.txt
+if errorlevel 1 set _DuvIpCode=1
+type C:\DUV\ip-reset.txt >>C:\DUV\DUV.txt
+@@# Each failed part and the line after it (the reason) go to ip-failed.txt,
+@@# copied as netsh wrote them (a for variable is never expanded again).
+set _DuvIpOk=
+set _DuvIpFailed=
+set _DuvIpWhy=
+if exist C:\DUV\ip-failed.txt del C:\DUV\ip-failed.txt
+for /f "usebackq delims=" %%l in ("C:\DUV\ip-reset.txt") do (
+if defined _DuvIpWhy echo   %%l>>C:\DUV\ip-failed.txt
+set _DuvIpWhy=
+for /f "tokens=1,* delims=," %%a in ("%%l") do (
+if "%%b" == " OK!" set _DuvIpOk=1
+if "%%b" == " failed." set _DuvIpFailed=1
+if "%%b" == " failed." set _DuvIpWhy=1
+if "%%b" == " failed." echo   %%l>>C:\DUV\ip-failed.txt
+)
+)
+if defined _DuvIpFailed set _DuvIpCode=1
+@@# Whole: no failure anywhere. In part: a failure, and parts that were
+@@# reset. Failed: a failure and nothing reset.
+if "%_DuvIpCode%" == "0" set _DuvRestart=1
+if "%_DuvIpCode%" == "1" if defined _DuvIpOk set _DuvRestart=1
+if "%_DuvIpCode%" == "1" if defined _DuvIpOk echo The TCP/IP reset failed in part; netsh reset the rest. What it could not reset:>>C:\DUV\DUV.txt
+if "%_DuvIpCode%" == "1" if defined _DuvIpOk if not exist C:\DUV\ip-failed.txt echo   (netsh ended with a failure and named no part)>>C:\DUV\DUV.txt
+if "%_DuvIpCode%" == "1" if defined _DuvIpOk if exist C:\DUV\ip-failed.txt type C:\DUV\ip-failed.txt >>C:\DUV\DUV.txt
+if "%_DuvIpCode%" == "1" if not defined _DuvIpOk echo The TCP/IP reset failed.>>C:\DUV\DUV.txt
+if exist C:\DUV\ip-failed.txt del C:\DUV\ip-failed.txt
+del C:\DUV\ip-reset.txt
+for %%v in (_DuvIpCode _DuvIpOk _DuvIpFailed _DuvIpWhy) do set %%v=
 echo.>>C:\DUV\DUV.txt
 echo Resetting Winsock...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
@@ -50,5 +86,7 @@ if exist %SystemRoot%\Sysnative\netsh.exe (
 if errorlevel 1 (
 echo The Winsock reset failed.
 echo The Winsock reset failed.>>C:\DUV\DUV.txt
+) else (
+set _DuvRestart=1
 )
 cd \

@@ -75,5 +75,14 @@ echo %SystemRoot%\System32\timeout.exe /t 30 >C:\HOB\Progs\jump.bat
 echo call C:\HOB\HOB.exe >>C:\HOB\Progs\jump.bat
 start "" %SystemRoot%\System32\cmd.exe /d /c C:\HOB\Progs\jump.bat
 )
+@@# The run's end mark, for the launcher: the script reached this line, and
+@@# whether a network reset asks for a restart to complete it. It names the
+@@# run as the launcher told it (_DuvRun), so that a mark an earlier run left
+@@# never speaks for this one. The launcher reads it and deletes it; a run
+@@# without the launcher writes none.
+set _DuvEnd=complete
+if defined _DuvRestart set _DuvEnd=restart
+if defined _DuvRun echo %_DuvRun% %_DuvEnd%>C:\DUV\Finished.txt
+set _DuvEnd=
 del "%~f0"
 exit

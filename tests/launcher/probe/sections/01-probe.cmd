@@ -2,8 +2,10 @@
 @@# records its arguments, its own bytes, the environment it was given and the
 @@# interpreter's own values, lists the running processes when
 @@# C:\probe\list-processes exists, ends the shell when C:\probe\end-shell exists,
-@@# then ends as the real script does, or without deleting itself when
-@@# C:\probe\keep exists.
+@@# then ends as the real script does (its end mark says "restart" when
+@@# C:\probe\restart exists, "complete" otherwise; C:\probe\mark holds a mark
+@@# that stands in its place), or without a mark and without deleting itself
+@@# when C:\probe\keep exists.
 @echo off
 echo ran with [%1] [%2]>>C:\probe\runs.txt
 copy /b "%~f0" C:\probe\script-as-run.bin >nul
@@ -12,5 +14,9 @@ echo %date%;%time%;%errorlevel%>C:\probe\dynamic.txt
 if exist C:\probe\list-processes %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\probe\processes.txt
 if exist C:\probe\end-shell %SystemRoot%\System32\taskkill.exe /f /im explorer.exe >nul
 if exist C:\probe\keep exit
+set _DuvEnd=complete
+if exist C:\probe\restart set _DuvEnd=restart
+echo %_DuvRun% %_DuvEnd%>C:\DUV\Finished.txt
+if exist C:\probe\mark copy /y C:\probe\mark C:\DUV\Finished.txt >nul
 del "%~f0"
 exit
