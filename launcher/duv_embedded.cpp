@@ -113,6 +113,7 @@ void run_script(const char* argument) {
     // link on each one's way, and each value of the user's that was not
     // taken (the script logs it).
     const std::vector<UserFolder> folders = user_folders(g_profile);
+    told[L"_DuvFolders"] = L"1";
     for (const UserFolder& f : folders) {
         std::wstring name = f.name;
         if (name == L"TEMP") name = L"Temp";

@@ -194,7 +194,8 @@ goto :eof
 @@# symbolic link) in place of the pass root or of a folder above it: the
 @@# routine would then remove every catalogue name in the link's target. A
 @@# pass root is taken only when neither it nor a folder between the profile
-@@# and it has the attribute l (the attributes without their l differ from
+@@# and it (the profile itself not counted: only an administrator can have
+@@# made C:\users\NAME a link, moving a profile) has the attribute l (the attributes without their l differ from
 @@# the attributes: there is an l; the - keeps the text from being empty for a
 @@# name that is not there). The first link found is kept in _Link; the
 @@# skipped pass gets one line in the log. Each root is tested once, not each
@@ -206,21 +207,21 @@ set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\local"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\local") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\local") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\local" && if exist "C:\users\%%i\appdata\local\" call :remove
 set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\locallow"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\locallow") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\locallow") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\locallow" && if exist "C:\users\%%i\appdata\locallow\" call :remove
 set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\roaming"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\roaming") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\roaming") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\roaming" && if exist "C:\users\%%i\appdata\roaming\" call :remove
 cd /d C:\users
