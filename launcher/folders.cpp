@@ -257,14 +257,17 @@ std::vector<UserFolder> user_folders(const std::wstring& profile) {
         folders.push_back(f);
     }
     // TEMP and TMP: the user's own when it is the account's temporary folder
-    // or a session's folder right in it, in long form; else that folder.
-    const std::wstring standard_temp = local.path + L"\\Temp";
+    // (in the profile, where Windows sets it for every account, or in the
+    // local application data where that was moved) or a session's folder
+    // right in it, in long form; else the one in the profile.
+    const std::wstring standard_temp = profile + L"\\AppData\\Local\\Temp";
+    const std::wstring moved_temp = local.path + L"\\Temp";
     for (const wchar_t* name : {L"TEMP", L"TMP"}) {
         UserFolder f{name, standard_temp, L"", L"", false};
         const std::wstring mine = value_of(name);
         if (!mine.empty()) {
             const std::wstring p = without_trailing_backslash(long_form(mine));
-            if (is_full_path(p) && temp_fits(standard_temp, p))
+            if (is_full_path(p) && (temp_fits(standard_temp, p) || temp_fits(moved_temp, p)))
                 f.path = p;
             else
                 f.replaced = mine;
