@@ -294,3 +294,24 @@ def test_a_profile_moved_by_an_administrator_is_cleaned():
             if m.exists(p)] == []
     assert m.exists("C:\\Data\\Desktop\\letter.txt")
     assert [line for line in r.log() if "left alone" in line] == []
+
+
+def test_a_complete_run_of_duv_cleans_the_moved_folders():
+    """The shipping launcher and the whole script, on a machine whose desktop,
+    Documents, Start menu and Startup folder are elsewhere on C:."""
+    where = CASES["elsewhere-on-c"]
+    m = new_machine("known-complete", Kind(moved=tuple(where.items())))
+    gone, kept, twins = [], [], []
+    for name, folder in where.items():
+        unwanted, own = ITEMS[name]
+        gone += [f"{folder}\\{i}" for i in unwanted]
+        kept += [f"{folder}\\{i}" for i in own]
+        twins += [f"{STANDARD[name]}\\{i}" for i in unwanted]
+    for p in gone:
+        m.put(p, b"x")
+    for p in kept + twins:
+        m.put(p, b"mine")
+    r = run(m, "/s", launcher=True, sections=None)
+    assert r.returncode == 0, r.stdout[-2000:]
+    assert ([g for g in gone if m.exists(g)], [k for k in kept + twins if not m.exists(k)]) == ([], [])
+    assert [line for line in r.log() if "left alone" in line or "was not used" in line] == []
