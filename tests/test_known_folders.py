@@ -12,6 +12,7 @@ from __future__ import annotations
 
 import pytest
 
+from folder_passes import ENTRIES, on_disk
 from machines import bench, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import make_link
@@ -39,7 +40,12 @@ ITEMS = {
     "AppData": (["337\\cfg.dat", "sp_data.sys", QUICK[1:] + "\\pc-mechanic.lnk"], ["Vendor\\settings.ini"]),
     "Local AppData": (["Vendor\\cache\\x.tmp"], ["Vendor\\keep.dat"]),
 }
-SECTIONS = ("11", "14", "15", "16")
+SECTIONS = ("11", "12", "14", "15", "16")
+# A catalogue folder the folder passes remove from the application data: where
+# that has moved, the moved folder is a pass root of its own (the literal one
+# stays a pass root like every profile's).
+CATALOGUED = {on_disk(e.name).lower() for e in ENTRIES}
+PASSED = next(on_disk(e.name) for e in ENTRIES if e.name.isascii() and "\\" not in e.name)
 
 # name of the user's shell folder -> where the machine has it
 CASES = {
@@ -89,12 +95,18 @@ def moved(request):
             # the same name in the literal folder: now a file of the user's own
             # (nothing of the Start menu's literal twins is in the cases' way)
             twin = f"{STANDARD[name]}\\{item}"
-            if not any(twin.lower().startswith(f.lower() + "\\") for f in where.values()):
+            # (a catalogue folder in the literal application data goes all the
+            # same: that folder stays a pass root, like every profile's)
+            passed = name in ("AppData", "Local AppData") and item.split("\\")[0].lower() in CATALOGUED
+            if not passed and not any(twin.lower().startswith(f.lower() + "\\") for f in where.values()):
                 m.put(twin, b"mine")
                 twins.append(twin)
         for item in own:
             m.put(f"{folder}\\{item}", b"mine")
             kept.append(f"{folder}\\{item}")
+        if name in ("AppData", "Local AppData"):
+            m.put(f"{folder}\\{PASSED}\\x.dat", b"x")
+            gone.append(f"{folder}\\{PASSED}")
     env = probe(m)
     r = run(m, sections=SECTIONS, edit=at_top(handed(env)))
     return m, where, env, r, gone, kept, twins
