@@ -214,7 +214,11 @@ std::vector<UserFolder> user_folders(const std::wstring& profile) {
     auto choose = [&](const std::wstring& found, const std::wstring& standard, std::wstring& rejected) {
         if (found.empty()) return standard;
         std::wstring p = without_trailing_backslash(long_form(found));
-        if (is_full_path(p) && (inside(profile, p) || same(p, standard) || (token && owned_by_account(p, token))))
+        // Never the profile itself or a folder that holds it: a step that
+        // empties its folder (Startup) would empty the whole profile.
+        const bool holds_profile = same(p, profile) || inside(p, profile);
+        if (is_full_path(p) && !holds_profile &&
+            (inside(profile, p) || same(p, standard) || (token && owned_by_account(p, token))))
             return p;
         rejected = found;
         return standard;

@@ -147,6 +147,9 @@ def _decisions(m) -> dict:
     # a way out of the profile through ".." is no plain path
     ("Startup", HOME + "\\..\\..\\windows\\system32",
      {"_DUVSTARTUP": STANDARD["Startup"], "_DUVWASSTARTUP": HOME + "\\..\\..\\windows\\system32"}),
+    # never the profile, nor a folder that holds it: Startup is emptied whole
+    ("Startup", HOME, {"_DUVSTARTUP": STANDARD["Startup"], "_DUVWASSTARTUP": HOME}),
+    ("Startup", "C:\\users", {"_DUVSTARTUP": STANDARD["Startup"], "_DUVWASSTARTUP": "C:\\users"}),
     # a folder the account does not have is not taken; it is not made either
     ("Desktop", "C:\\Nowhere\\Desktop", {"_DUVDESKTOP": STANDARD["Desktop"], "_DUVWASDESKTOP": "C:\\Nowhere\\Desktop"}),
 ])
