@@ -330,3 +330,39 @@ def test_a_complete_run_of_duv_cleans_the_moved_folders():
     assert r.returncode == 0, r.stdout[-2000:]
     assert ([g for g in gone if m.exists(g)], [k for k in kept + twins if not m.exists(k)]) == ([], [])
     assert [line for line in r.log() if "left alone" in line or "was not used" in line] == []
+
+
+# --- the launcher's word where the script cannot tell -------------------------------------
+
+# A folder that carries a reparse point: on Windows a cloud placeholder, which
+# the attribute l cannot tell from a link; here a link stands in for it (it has
+# the same attribute). The script takes the launcher's decision alone where the
+# launcher found such a reparse point on the way, and tests the folder itself
+# again everywhere else.
+@pytest.mark.parametrize("cloud, link, cleaned", [
+    (False, False, False),       # no word of a placeholder: the attribute l counts, as a link
+    (True, False, True),         # a placeholder on the way, no link: cleaned where it is
+    (True, True, False),         # a placeholder and a link above it: the link counts
+])
+def test_a_cloud_placeholder_is_the_launchers_to_tell(cloud, link, cleaned):
+    m = new_machine("known-cloud", Kind())
+    desktop, startup = HOME + "\\OneDrive\\Desktop", HOME + "\\OneDrive\\Startup"
+    for name in ("Desktop", "Startup"):
+        m.put(f"C:\\Cloud\\{name}\\zulagames.lnk", b"x")
+        m.put(f"C:\\Cloud\\{name}\\letter.txt", b"mine")
+    make_link(m, desktop, "C:\\Cloud\\Desktop")
+    make_link(m, startup, "C:\\Cloud\\Startup")
+    told = {"_DuvFolders": "1", "_DuvDesktop": desktop, "_DuvStartup": startup}
+    for name in ("Desktop", "Startup"):
+        if cloud:
+            told[f"_DuvCloud{name}"] = "1"
+        if link:
+            told[f"_DuvLink{name}"] = HOME + "\\OneDrive"
+    r = run(m, sections=("11", "15"), edit=at_top(told))
+    # Startup empties whole; the desktop loses the catalogue's shortcut only
+    assert (m.exists("C:\\Cloud\\Desktop\\zulagames.lnk"), m.exists("C:\\Cloud\\Startup\\zulagames.lnk"),
+            m.exists("C:\\Cloud\\Startup\\letter.txt")) == (not cleaned,) * 3
+    assert m.exists("C:\\Cloud\\Desktop\\letter.txt")
+    named = HOME + "\\OneDrive" if link else None
+    assert sorted(line for line in r.log() if "left alone" in line) == ([] if cleaned else sorted(
+        f'The folder "{f}" was left alone: "{named or f}" is a link.' for f in (desktop, startup)))
