@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import pytest
 
-from folder_passes import ENTRIES, on_disk
+from folder_passes import ENTRIES, expected_pass_lines, on_disk, pass_lines, profile_folders
 from machines import bench, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import make_link
@@ -123,6 +123,15 @@ def test_unwanted_items_go_where_the_folders_are(moved):
     m, where, env, r, gone, kept, twins = moved
     assert [g for g in gone if m.exists(g)] == [], r.stdout[-3000:]
     assert [k for k in kept if not m.exists(k)] == []
+
+
+def test_moved_application_data_adds_its_own_passes_and_nothing_else_does(moved):
+    m, where, env, r, *_ = moved
+    extra = sum(name in where for name in ("AppData", "Local AppData"))
+    n = len(profile_folders(m))
+    want = expected_pass_lines(n) + [f"Removing file system elememts, pass {k}" for k in
+                                     range(8 + 3 * n, 8 + 3 * n + extra)]
+    assert pass_lines(r.stdout) == want
 
 
 def test_the_literal_folders_are_the_users_own_and_stay(moved):
