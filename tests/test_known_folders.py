@@ -119,6 +119,14 @@ def test_the_launcher_gives_each_moved_folder(moved):
     assert [k for k in env if k.startswith(("_DUVLINK", "_DUVWAS", "_DUVCLOUD"))] == []
 
 
+def test_the_shipping_32_bit_launcher_finds_them_too():
+    """The 32-bit launcher on a 64-bit Windows asks the 32-bit shell library."""
+    m = new_machine("known-32", Kind(moved=(("Desktop", "C:\\Moved\\Desktop"), ("AppData", "C:\\Moved\\Roaming"))),
+                    lane="32")
+    env = probe(m)
+    assert (env.get("_DUVDESKTOP"), env.get("APPDATA")) == ("C:\\Moved\\Desktop", "C:\\Moved\\Roaming")
+
+
 def test_unwanted_items_go_where_the_folders_are(moved):
     m, where, env, r, gone, kept, twins = moved
     assert [g for g in gone if m.exists(g)] == [], r.stdout[-3000:]
