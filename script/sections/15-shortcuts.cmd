@@ -10,12 +10,15 @@
 @@# routine never runs again in the root before it.
 @@#
 @@# The roots in the user's part of the tree (the desktop, the Start menu,
-@@# the profile folder, Quick Launch) are the user's own: one of them, or a
-@@# folder between the profile and it, may be a link (a junction, a symbolic
-@@# link) that would take the deletions to its target. Each is tested once,
-@@# before the passes, by the attribute l of every folder on the way (the
-@@# attributes without their l differ from the attributes: there is an l; the
-@@# - keeps the text from being empty for a name that is not there). A root
+@@# Quick Launch) are the user's own: one of them, or a folder between the
+@@# profile and it, may be a link (a junction, a symbolic link) that would
+@@# take the deletions to its target. The desktop and the Start menu's
+@@# programs are where the launcher found them for the account (_DuvDesktop,
+@@# _DuvPrograms; see the temp-folder section), with its word on the links on
+@@# their way; each root is tested again once, before the passes, by the
+@@# attribute l (the attributes without their l differ from the attributes:
+@@# there is an l; the - keeps the text from being empty for a name that is
+@@# not there). The profile folder itself is no link a user could have made. A root
 @@# found behind a link is skipped like a missing one, and the log says so,
 @@# once: a folder the desktop and Start menu steps before found behind a
 @@# link (they leave it in the same variable) is not logged again.
