@@ -113,7 +113,22 @@ void run_script(const char* argument) {
     // once its banner is up.
     if (!g_moved_to.empty()) told[L"_DuvAside"] = widen(g_moved_to);
     told[L"_DuvRun"] = widen(g_run);
-    const std::wstring environment = environment_block(g_profile, told);
+    // The user's folders where Windows keeps them for the account, the first
+    // link on each one's way, and each value of the user's that was not
+    // taken (the script logs it).
+    const std::vector<UserFolder> folders = user_folders(g_profile);
+    told[L"_DuvFolders"] = L"1";
+    for (const UserFolder& f : folders) {
+        std::wstring name = f.name;
+        if (name == L"TEMP") name = L"Temp";
+        if (name == L"TMP") name = L"Tmp";
+        if (name != L"AppData" && name != L"LocalAppData" && name != L"Temp" && name != L"Tmp")
+            told[L"_Duv" + name] = f.path;
+        if (!f.link.empty()) told[L"_DuvLink" + name] = f.link;
+        if (f.cloud) told[L"_DuvCloud" + name] = L"1";
+        if (!f.replaced.empty()) told[L"_DuvWas" + name] = for_the_log(f.replaced);
+    }
+    const std::wstring environment = environment_block(g_profile, folders, told);
     if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment)) {
         say("DUV could not start the command interpreter " + cmd + ".");
         g_exit_code = kInterpreterDidNotStart;

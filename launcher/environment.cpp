@@ -177,7 +177,8 @@ std::wstring account_profile() {
     return profile;
 }
 
-std::wstring environment_block(const std::wstring& profile, const std::map<std::wstring, std::wstring>& told) {
+std::wstring environment_block(const std::wstring& profile, const std::vector<UserFolder>& folders,
+                               const std::map<std::wstring, std::wstring>& told) {
     Variables vars;
     const std::wstring windows = widen(windows_folder());
     const std::wstring system = widen(system_folder());
@@ -242,15 +243,17 @@ std::wstring environment_block(const std::wstring& profile, const std::map<std::
     if (GetComputerNameW(name, &size)) vars.set(L"COMPUTERNAME", name);
 
     // The account the run belongs to: its profile from the account's record,
-    // the folders in it where Windows makes them for every profile.
+    // its application data and temporary folders as the launcher chose them
+    // (folders.cpp).
     wchar_t user[257];
     DWORD user_size = 257;
     vars.set(L"USERNAME", GetUserNameW(user, &user_size) ? std::wstring(user) : L"");
     vars.set(L"USERPROFILE", profile);
-    vars.set(L"APPDATA", profile + L"\\AppData\\Roaming");
-    vars.set(L"LOCALAPPDATA", profile + L"\\AppData\\Local");
-    vars.set(L"TEMP", profile + L"\\AppData\\Local\\Temp");
-    vars.set(L"TMP", profile + L"\\AppData\\Local\\Temp");
+    for (const UserFolder& f : folders) {
+        if (f.name == L"AppData") vars.set(L"APPDATA", f.path);
+        if (f.name == L"LocalAppData") vars.set(L"LOCALAPPDATA", f.path);
+        if (f.name == L"TEMP" || f.name == L"TMP") vars.set(f.name, f.path);
+    }
 
     for (const auto& t : told) vars.set(t.first, t.second);
     return vars.block();

@@ -5,6 +5,7 @@
 //   files.cpp        the working folder and the script file, made safely; a
 //                    held working folder; the script's end mark
 //   environment.cpp  the environment the script runs in
+//   folders.cpp      the running user's folders, and the links on their way
 //   shell.cpp        the user's shell, and the processes that started the run
 //   companion.cpp    the verdict on the maker's companion tool
 //   duv_embedded.cpp main, run_silent, run_non_silent: one run, start to end
@@ -123,10 +124,46 @@ std::string take_the_end_mark();
 // Windows cannot give it.
 std::wstring account_profile();
 
+struct UserFolder;     // folders.cpp
+
 // The script's environment block: the system's variables as Windows keeps
-// them, the profile's folders under PROFILE, and what the launcher tells the
-// script (TOLD: the _Duv names).
-std::wstring environment_block(const std::wstring& profile, const std::map<std::wstring, std::wstring>& told);
+// them, the profile PROFILE and the user's FOLDERS (APPDATA, LOCALAPPDATA,
+// TEMP, TMP among them), and what the launcher tells the script (TOLD: the
+// _Duv names).
+std::wstring environment_block(const std::wstring& profile, const std::vector<UserFolder>& folders,
+                               const std::map<std::wstring, std::wstring>& told);
+
+// --- folders.cpp -------------------------------------------------------------------------
+
+// One of the running user's folders the script acts on, as the launcher
+// chose it: NAME (Desktop, Documents, StartMenu, Programs, Startup, AppData,
+// LocalAppData, TEMP, TMP), its PATH, the first LINK on its way ("" when
+// none), what the user's side gave in its place and was REPLACED ("" when
+// nothing), and whether a reparse point that is no link (a cloud
+// placeholder, say: CLOUD) lies on the way.
+struct UserFolder {
+    std::wstring name, path, link, replaced;
+    bool cloud = false;
+};
+// The folders for the account this process runs as, with PROFILE its profile.
+std::vector<UserFolder> user_folders(const std::wstring& profile);
+
+// Whether a reparse tag makes a link (junction, symbolic link, mount point,
+// or a tag of no kind known to hold data in place); 0 is no reparse point.
+bool tag_is_link(DWORD tag);
+// Whether PATH is a plain full path: X:\... or \\server\share\..., no "." or
+// "..", no character a path cannot hold.
+bool is_full_path(const std::wstring& path);
+// Whether PATH lies below FOLDER (letter case ignored).
+bool inside(const std::wstring& folder, const std::wstring& path);
+// Whether TEMP (long form) is STANDARD or a session's numbered folder in it.
+bool temp_fits(const std::wstring& standard, const std::wstring& temp);
+// The first link among the folders below BASE down to FOLDER ("" when none,
+// or when one is not there); OTHER_REPARSE tells of a reparse point that is
+// no link on the way.
+std::wstring first_link(const std::wstring& base, const std::wstring& folder, bool& other_reparse);
+// A user's value as the log may show it inside double quotes.
+std::wstring for_the_log(const std::wstring& value);
 
 // --- shell.cpp ---------------------------------------------------------------------------
 

@@ -424,7 +424,8 @@ ROAMING, LOCAL, TEMP = (PROFILE + "\\AppData\\Roaming", PROFILE + "\\AppData\\Lo
       "TMP": "C:\\"},
      {"USERPROFILE": PROFILE, "APPDATA": ROAMING, "LOCALAPPDATA": LOCAL, "TEMP": TEMP, "TMP": TEMP}),
     # inside the profile but not where Windows keeps them: the standard ones
-    ({"TEMP": TEMP + "\\2", "APPDATA": PROFILE + "\\Roaming", "LOCALAPPDATA": PROFILE + "\\Documents"},
+    # (a session's numbered folder in Temp is the user's own: the folder tests)
+    ({"TEMP": TEMP + "\\Low", "APPDATA": PROFILE + "\\Roaming", "LOCALAPPDATA": PROFILE + "\\Documents"},
      {"TEMP": TEMP, "APPDATA": ROAMING, "LOCALAPPDATA": LOCAL}),
 ])
 def test_the_script_gets_an_environment_the_user_cannot_steer(machine, changes, seen):

@@ -39,7 +39,8 @@ def _new(args, bench: Bench) -> Machine:
     kind = Kind(bits=args.bits, version=args.version, safe_mode=args.safe_mode,
                 profiles=tuple(args.profile or ("Public",)), hob=args.hob,
                 hob_progs=not args.no_hob_progs, shell=not args.no_shell,
-                interpreter=getattr(args, "interpreter", "wine10"))
+                interpreter=getattr(args, "interpreter", "wine10"),
+                moved=tuple(tuple(m.split("=", 1)) for m in (args.move or ())))
     t0 = time.monotonic()
     m = bench.machine(Path(args.dir), kind, SEEDS.get(args.seed))
     (m.root / "before.json").write_text(json.dumps(m.snapshot()))
@@ -225,6 +226,9 @@ def main(argv=None) -> int:
     n.add_argument("--version", choices=sorted(VERSIONS), default="10")
     n.add_argument("--safe-mode", action="store_true")
     n.add_argument("--profile", action="append")
+    n.add_argument("--move", action="append", metavar="FOLDER=C:\\PATH",
+                   help="move a user's shell folder (Desktop, Personal, Start Menu, Programs, Startup, "
+                        "AppData, Local AppData) to a folder of C:")
     n.add_argument("--hob", action="store_true")
     n.add_argument("--no-hob-progs", action="store_true")
     n.add_argument("--no-shell", action="store_true")

@@ -42,6 +42,11 @@ class Kind:
     # variables, for what the view cannot change; much cheaper where 32-bit
     # programs are emulated.
     view: str = "real"
+    # The running user's folders moved elsewhere, as a cloud backup or a
+    # company's redirection moves them: (value name of the user's shell
+    # folders, C: path) pairs, "Desktop", "Personal" (Documents), "Start Menu",
+    # "Programs", "Startup", "AppData", "Local AppData". Each folder is made.
+    moved: tuple = ()
 
     def label(self) -> str:
         return f"win{self.version}-{self.bits}{'-safe' if self.safe_mode else ''}"
@@ -205,6 +210,13 @@ class Machine:
         reg.append(self.prefix / "user.reg", "Environment", {**arch, "TEMP": temp, "TMP": temp})
         if k.safe_mode:
             self.env["SAFEBOOT_OPTION"] = "Minimal"
+        if k.moved:
+            for _, where in k.moved:
+                self.path(where).mkdir(parents=True, exist_ok=True)
+            folders = dict(k.moved)
+            explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+            reg.append(self.prefix / "user.reg", explorer + "User Shell Folders", folders)
+            reg.append(self.prefix / "user.reg", explorer + "Shell Folders", folders)
         # Windows takes its OEM (console) and ANSI code pages from these values.
         # Wine 8 takes them from the Unix locale and reads no such value: a 936
         # machine also needs the Chinese locale in the environment of its

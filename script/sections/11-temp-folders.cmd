@@ -16,8 +16,19 @@
 @@# that variable is not defined: cd /d "" can succeed and leave the folder as it is.
 @@#
 @@# A folder of the user's part of the tree is acted on only when neither it
-@@# nor a folder between the profile and it is a link (attribute l: a junction
-@@# or a symbolic link). The user owns these folders and may have put a link
+@@# nor a folder between the profile and it is a link (a junction, a symbolic
+@@# link, a mount point). The profile folder itself is not tested: only an
+@@# administrator can have put a link there (a profile moved to another
+@@# drive), since a standard user cannot make entries in C:\Users.
+@@# The launcher gives the user's folders where Windows keeps them for the
+@@# account (_DuvStartup, APPDATA, LOCALAPPDATA, TEMP: moved to another drive,
+@@# a share or a cloud-backed folder, they are cleaned where they are) and,
+@@# in _DuvLink<name>, the first link on the way to each; _DuvFolders says it
+@@# did. It tells a link from a cloud placeholder by the reparse tag, which
+@@# the attribute l cannot; where it found such a reparse point on the way
+@@# (_DuvCloud<name>) its decision stands alone. Elsewhere the folder is
+@@# tested again here, at the moment of use. Without the launcher the
+@@# standard folders of the profile are taken, tested here. The user owns these folders and may have put a link
 @@# in place of one, which would take this run's deletions to the link's
 @@# target (Documents, or a folder only administrators may write). Each folder
 @@# on the way is tested by its attributes, from the profile down; the first
@@ -72,40 +83,48 @@ cd /d "%SystemRoot%\System32\Tasks" 2>nul && call :walk
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
 @@# The current user's Startup folder, and below it: files only.
 set _Walk=tree
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" (
-cd /d "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && call :walk
+if not defined _DuvFolders set _DuvLinkStartup=
+if not defined _DuvFolders for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkStartup set "_DuvLinkStartup=%%~k"
+if not defined _DuvFolders set "_DuvStartup=%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup"
+set "_Link=%_DuvLinkStartup%"
+if not defined _DuvCloudStartup for %%k in ("%_DuvStartup%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link echo The folder "%_DuvStartup%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if not defined _Link if exist "%_DuvStartup%\" (
+cd /d "%_DuvStartup%" 2>nul && call :walk
 )
 @@# The all-users Startup folder, and below it.
 if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" (
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" 2>nul && call :walk
 )
+@@# The local application data, where the cache, the history and the .tmp
+@@# files are: the first link on its way, or none.
+if not defined _DuvFolders set _DuvLinkLocalAppData=
+if not defined _DuvFolders if defined localappdata for %%k in ("%userprofile%\AppData" "%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkLocalAppData set "_DuvLinkLocalAppData=%%~k"
+set "_LinkLocal=%_DuvLinkLocalAppData%"
+if defined localappdata if not defined _DuvCloudLocalAppData for %%k in ("%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkLocal set "_LinkLocal=%%~k"
 @@# Internet Explorer cache: everything in it goes; the folder stays.
 @@# takeown is given one file or folder at a time, never /r (only /r asks a
 @@# question, in the language of Windows).
 set _Walk=all
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files" "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
-cd /d "%userprofile%\AppData\Local\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && call :walk
+set "_Link=%_LinkLocal%"
+if defined localappdata for %%k in ("%localappdata%\Microsoft" "%localappdata%\Microsoft\Windows" "%localappdata%\Microsoft\Windows\Temporary Internet Files" "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined localappdata if defined _Link echo The folder "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5\" (
+cd /d "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5" 2>nul && call :walk
 )
 @@# Internet Explorer history: files only, the folders stay.
 set _Walk=tree
 set _Own=
-set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Microsoft" "%userprofile%\AppData\Local\Microsoft\Windows" "%userprofile%\AppData\Local\Microsoft\Windows\History" "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if not defined _Link if exist "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5\" (
-cd /d "%userprofile%\AppData\Local\Microsoft\Windows\History\History.IE5" 2>nul && call :walk
+set "_Link=%_LinkLocal%"
+if defined localappdata for %%k in ("%localappdata%\Microsoft" "%localappdata%\Microsoft\Windows" "%localappdata%\Microsoft\Windows\History" "%localappdata%\Microsoft\Windows\History\History.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined localappdata if defined _Link echo The folder "%localappdata%\Microsoft\Windows\History\History.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\History\History.IE5\" (
+cd /d "%localappdata%\Microsoft\Windows\History\History.IE5" 2>nul && call :walk
 )
 @@# Local application data: .tmp files at any depth, nothing else.
 set _Files=*.tmp
-set _Link=
-if defined localappdata for %%k in ("%userprofile%" "%userprofile%\AppData" "%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if defined _Link echo The folder "%localappdata%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
+set "_Link=%_LinkLocal%"
+if defined localappdata if defined _Link echo The folder "%localappdata%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined localappdata if not defined _Link (
 if exist "%localappdata%\" (
 cd /d "%localappdata%" 2>nul && call :walk
@@ -119,18 +138,24 @@ cd /d "%localappdata%" 2>nul && call :walk
 @@# pointed it there may keep other files in that folder. Both paths are
 @@# compared in full and in short (8.3) form, since Windows often gives TEMP
 @@# in short form; \. drops a trailing backslash, \.. names the parent.
+@@# The launcher makes that test itself (_DuvFolders): it gives the user's
+@@# TEMP in long form only when it is such a folder, and the standard one
+@@# otherwise (the log says which value it replaced).
 @@# It is also left alone while the hidden-icons guard smtpm is in it (the
 @@# end of the run reports it). The folder itself empties but stays.
 set _Walk=all
 set _Files=*
 set _TempOk=
-if defined temp if defined userprofile (
+if defined _DuvFolders if defined temp set _TempOk=1
+if not defined _DuvFolders if defined temp if defined userprofile (
 for %%i in ("%temp%\.") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
 for %%i in ("%temp%\..") do for %%j in ("%userprofile%\AppData\Local\Temp\.") do if /i "%%~fsi" == "%%~fsj" set _TempOk=1
 )
 if defined temp if not defined _TempOk echo The temp folder "%temp%" was not emptied: it is not the user's own temporary folder.>>C:\DUV\DUV.txt
-set _Link=
-if defined _TempOk for %%k in ("%userprofile%" "%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Temp" "%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if not defined _DuvFolders set _DuvLinkTemp=
+if not defined _DuvFolders if defined _TempOk for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Local" "%userprofile%\AppData\Local\Temp" "%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkTemp set "_DuvLinkTemp=%%~k"
+set "_Link=%_DuvLinkTemp%"
+if defined _TempOk if not defined _DuvCloudTemp for %%k in ("%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%temp%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link set _TempOk=
 if defined _TempOk (
@@ -144,6 +169,7 @@ if exist "C:\Windows\Temp\" (
 cd /d "C:\Windows\Temp" 2>nul && call :walk
 )
 set _Link=
+set _LinkLocal=
 set _Seen=
 set _Walk=
 set _Files=

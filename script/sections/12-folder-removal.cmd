@@ -194,7 +194,8 @@ goto :eof
 @@# symbolic link) in place of the pass root or of a folder above it: the
 @@# routine would then remove every catalogue name in the link's target. A
 @@# pass root is taken only when neither it nor a folder between the profile
-@@# and it has the attribute l (the attributes without their l differ from
+@@# and it (the profile itself not counted: only an administrator can have
+@@# made C:\users\NAME a link, moving a profile) has the attribute l (the attributes without their l differ from
 @@# the attributes: there is an l; the - keeps the text from being empty for a
 @@# name that is not there). The first link found is kept in _Link; the
 @@# skipped pass gets one line in the log. Each root is tested once, not each
@@ -206,25 +207,59 @@ set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\local"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\local") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\local") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\local" && if exist "C:\users\%%i\appdata\local\" call :remove
 set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\locallow"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\locallow") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\locallow") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\locallow" && if exist "C:\users\%%i\appdata\locallow\" call :remove
 set /A x+=1
 call :folderPassLine
 set _Link=
 set "_Path=C:\users\%%i\appdata\roaming"
-for %%k in ("C:\users\%%i" "C:\users\%%i\appdata" "C:\users\%%i\appdata\roaming") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("C:\users\%%i\appdata" "C:\users\%%i\appdata\roaming") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link call :folderLinkLine
 if not defined _Link cd /d "C:\users\%%i\appdata\roaming" && if exist "C:\users\%%i\appdata\roaming\" call :remove
 cd /d C:\users
 )
+@@# The running user's application data where Windows keeps it for the
+@@# account (the launcher's APPDATA and LOCALAPPDATA), when it is not the
+@@# profile's AppData\Roaming or AppData\Local under C:\users that a pass above
+@@# took (moved to a share, another drive, another folder): one pass each,
+@@# numbered on. The launcher's decision names the first link on the way; the
+@@# folder itself is tested again here unless a cloud placeholder is on the
+@@# way (_DuvCloud..., which only the launcher can tell from a link).
+set _Moved=
+if defined _DuvFolders if defined appdata set _Moved=1
+if defined _Moved for %%k in ("%appdata%\..\..\..") do for %%a in ("%appdata%\..") do for %%r in ("%appdata%") do if /i "%%~fk" == "C:\users" if /i "%%~nxa" == "AppData" if /i "%%~nxr" == "Roaming" set _Moved=
+if not defined _Moved goto movedLocal
+set /A x+=1
+call :folderPassLine
+set "_Link=%_DuvLinkAppData%"
+set "_Path=%appdata%"
+if not defined _DuvCloudAppData for %%k in ("%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link call :folderLinkLine
+if not defined _Link cd /d "%appdata%" && if exist "%appdata%\" call :remove
+cd /d C:\users
+:movedLocal
+set _Moved=
+if defined _DuvFolders if defined localappdata set _Moved=1
+if defined _Moved for %%k in ("%localappdata%\..\..\..") do for %%a in ("%localappdata%\..") do for %%r in ("%localappdata%") do if /i "%%~fk" == "C:\users" if /i "%%~nxa" == "AppData" if /i "%%~nxr" == "Local" set _Moved=
+if not defined _Moved goto movedDone
+set /A x+=1
+call :folderPassLine
+set "_Link=%_DuvLinkLocalAppData%"
+set "_Path=%localappdata%"
+if not defined _DuvCloudLocalAppData for %%k in ("%localappdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+if defined _Link call :folderLinkLine
+if not defined _Link cd /d "%localappdata%" && if exist "%localappdata%\" call :remove
+cd /d C:\users
+:movedDone
+set _Moved=
 set _Link=
 set _Path=
 @@# The markers and the last listing go with the routine: each marker by its

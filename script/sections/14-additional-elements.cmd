@@ -73,10 +73,13 @@ for %%f in ("rapid media converter.lnk") do if exist "%%~ff" if not exist "%%~ff
 for %%f in ("Microfast PC.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("Advanced System~Protector.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
-set _LinkDesk=
-for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
-if defined _LinkDesk echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
-if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
+if not defined _DuvFolders set _DuvLinkDesktop=
+if not defined _DuvFolders for %%k in ("%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkDesktop set "_DuvLinkDesktop=%%~k"
+if not defined _DuvFolders set "_DuvDesktop=%userprofile%\Desktop"
+set "_LinkDesk=%_DuvLinkDesktop%"
+if not defined _DuvCloudDesktop for %%k in ("%_DuvDesktop%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
+if defined _LinkDesk echo The folder "%_DuvDesktop%" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" (
 for %%f in ("MyPC Backup.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("Sync Folder.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("Optimizer Pro.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
@@ -140,21 +143,34 @@ for %%f in ("..\FreeFileViewer.lnk") do if exist "%%~ff" if not exist "%%~ff\*" 
 for %%f in ("pc app store.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 )
 @@# The user's Start Menu folder and its Programs folder, by full path.
-set _LinkMenu=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
-if defined _LinkMenu echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\MyPC Backup") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\ParetoLogic") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\Secure Fast PC") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Sharelock.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\Desktop Dock") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
-if not defined _LinkMenu for %%f in ("%appdata%\Microsoft\Windows\Start Menu\Programs\PC Cleaners") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _DuvFolders set _DuvLinkPrograms=
+if not defined _DuvFolders for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkPrograms set "_DuvLinkPrograms=%%~k"
+if not defined _DuvFolders set "_DuvPrograms=%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs"
+set "_LinkMenu=%_DuvLinkPrograms%"
+if not defined _DuvCloudPrograms for %%k in ("%_DuvPrograms%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
+if not defined _DuvFolders set _DuvLinkStartMenu=
+if not defined _DuvFolders for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkStartMenu set "_DuvLinkStartMenu=%%~k"
+if not defined _DuvFolders set "_DuvStartMenu=%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu"
+set "_LinkStart=%_DuvLinkStartMenu%"
+if not defined _DuvCloudStartMenu for %%k in ("%_DuvStartMenu%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkStart set "_LinkStart=%%~k"
+if defined _LinkMenu echo The folder "%_DuvPrograms%" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
+if defined _LinkStart if not defined _LinkMenu echo The folder "%_DuvStartMenu%" was left alone: "%_LinkStart%" is a link.>>C:\DUV\DUV.txt
+if not defined _LinkMenu for %%f in ("%_DuvPrograms%\MyPC Backup") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%_DuvPrograms%\ParetoLogic") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%_DuvPrograms%\Secure Fast PC") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkStart for %%f in ("%_DuvStartMenu%\Sharelock.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%_DuvPrograms%\Desktop Dock") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
+if not defined _LinkMenu for %%f in ("%_DuvPrograms%\PC Cleaners") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~ff\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo folder	%%~ff	removed>>C:\DUV\Removed.txt))
 @@# Quick Launch, then its User Pinned\Taskbar: each cd only when the one before
 @@# it succeeded, each list only in its own folder.
 set _PinLink=
-set _LinkQuick=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
-if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
+if not defined _DuvFolders set _DuvLinkAppData=
+if not defined _DuvFolders if defined appdata for %%k in ("%userprofile%\AppData" "%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkAppData set "_DuvLinkAppData=%%~k"
+set "_LinkQuick=%_DuvLinkAppData%"
+if defined appdata if not defined _DuvCloudAppData for %%k in ("%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if defined appdata for %%k in ("%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if not defined appdata set "_LinkQuick=APPDATA"
+if defined appdata if defined _LinkQuick echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
 for %%f in ("Check PC For Errors.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
 for %%f in ("Crossbrowse.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
@@ -177,3 +193,4 @@ if defined _PinLink echo The folder "%appdata%\Microsoft\Internet Explorer\Quick
 @@# The links found stay known to the shortcut passes, which skip the same
 @@# folders without logging them again.
 set _PinLink=
+set _LinkStart=

@@ -10,12 +10,15 @@
 @@# routine never runs again in the root before it.
 @@#
 @@# The roots in the user's part of the tree (the desktop, the Start menu,
-@@# the profile folder, Quick Launch) are the user's own: one of them, or a
-@@# folder between the profile and it, may be a link (a junction, a symbolic
-@@# link) that would take the deletions to its target. Each is tested once,
-@@# before the passes, by the attribute l of every folder on the way (the
-@@# attributes without their l differ from the attributes: there is an l; the
-@@# - keeps the text from being empty for a name that is not there). A root
+@@# Quick Launch) are the user's own: one of them, or a folder between the
+@@# profile and it, may be a link (a junction, a symbolic link) that would
+@@# take the deletions to its target. The desktop and the Start menu's
+@@# programs are where the launcher found them for the account (_DuvDesktop,
+@@# _DuvPrograms; see the temp-folder section), with its word on the links on
+@@# their way; each root is tested again once, before the passes, by the
+@@# attribute l (the attributes without their l differ from the attributes:
+@@# there is an l; the - keeps the text from being empty for a name that is
+@@# not there). The profile folder itself is no link a user could have made. A root
 @@# found behind a link is skipped like a missing one, and the log says so,
 @@# once: a folder the desktop and Start menu steps before found behind a
 @@# link (they leave it in the same variable) is not logged again.
@@ -30,21 +33,27 @@
 echo.
 Echo Phase 4
 set "_Known=%_LinkDesk%"
-set _LinkDesk=
-for %%k in ("%userprofile%" "%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
-if defined _LinkDesk if not defined _Known echo The folder "%userprofile%\Desktop" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
+if not defined _DuvFolders set _DuvLinkDesktop=
+if not defined _DuvFolders for %%k in ("%userprofile%\Desktop") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkDesktop set "_DuvLinkDesktop=%%~k"
+if not defined _DuvFolders set "_DuvDesktop=%userprofile%\Desktop"
+set "_LinkDesk=%_DuvLinkDesktop%"
+if not defined _DuvCloudDesktop for %%k in ("%_DuvDesktop%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkDesk set "_LinkDesk=%%~k"
+if defined _LinkDesk if not defined _Known echo The folder "%_DuvDesktop%" was left alone: "%_LinkDesk%" is a link.>>C:\DUV\DUV.txt
 set "_Known=%_LinkMenu%"
-set _LinkMenu=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Windows" "%appdata%\Microsoft\Windows\Start Menu" "%appdata%\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
-if defined _LinkMenu if not defined _Known echo The folder "%appdata%\Microsoft\Windows\Start Menu\Programs" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
-set "_Known=%_LinkHome%"
-set _LinkHome=
-for %%k in ("%userprofile%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkHome set "_LinkHome=%%~k"
-if defined _LinkHome if not defined _Known echo The folder "%userprofile%" was left alone: "%_LinkHome%" is a link.>>C:\DUV\DUV.txt
+if not defined _DuvFolders set _DuvLinkPrograms=
+if not defined _DuvFolders for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkPrograms set "_DuvLinkPrograms=%%~k"
+if not defined _DuvFolders set "_DuvPrograms=%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs"
+set "_LinkMenu=%_DuvLinkPrograms%"
+if not defined _DuvCloudPrograms for %%k in ("%_DuvPrograms%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkMenu set "_LinkMenu=%%~k"
+if defined _LinkMenu if not defined _Known echo The folder "%_DuvPrograms%" was left alone: "%_LinkMenu%" is a link.>>C:\DUV\DUV.txt
 set "_Known=%_LinkQuick%"
-set _LinkQuick=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
-if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
+if not defined _DuvFolders set _DuvLinkAppData=
+if not defined _DuvFolders if defined appdata for %%k in ("%userprofile%\AppData" "%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkAppData set "_DuvLinkAppData=%%~k"
+set "_LinkQuick=%_DuvLinkAppData%"
+if defined appdata if not defined _DuvCloudAppData for %%k in ("%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if defined appdata for %%k in ("%appdata%\Microsoft" "%appdata%\Microsoft\Internet Explorer" "%appdata%\Microsoft\Internet Explorer\Quick Launch") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkQuick set "_LinkQuick=%%~k"
+if not defined appdata set "_LinkQuick=APPDATA"
+if defined appdata if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
 cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 Echo Removing malicious shortcuts, pass 1
@@ -59,7 +68,7 @@ REM Custom Adds
 goto whereNextLNK
 :whereNextLNK
 if "%x%"=="0" (
-if not defined _LinkDesk cd /d "%userprofile%\Desktop" && if exist "%userprofile%\Desktop\" (
+if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
 goto removeLNK
@@ -79,7 +88,7 @@ Echo Removing malicious shortcuts, pass 3
 goto whereNextLNK
 )
 if "%x%"=="2" (
-if not defined _LinkMenu cd /d "%appdata%\Microsoft\Windows\Start Menu\Programs" && if exist "%appdata%\Microsoft\Windows\Start Menu\Programs\" (
+if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
 goto removeLNK
@@ -89,7 +98,7 @@ Echo Removing malicious shortcuts, pass 4
 goto whereNextLNK
 )
 if "%x%"=="3" (
-if not defined _LinkHome cd /d "%userprofile%" && if exist "%userprofile%\" (
+cd /d "%userprofile%" && if exist "%userprofile%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 5
 goto removeLNK
@@ -117,5 +126,4 @@ cd /d C:\
 set _Known=
 set _LinkDesk=
 set _LinkMenu=
-set _LinkHome=
 set _LinkQuick=

@@ -37,7 +37,7 @@ Echo An Un-Do tool for this is included in the C:\DUV folder. >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 set "_Chrome=%localappdata%\Google\Chrome\User Data"
 set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%localappdata%" "%localappdata%\Google" "%localappdata%\Google\Chrome" "%_Chrome%" "%_Chrome%\Default" "%_Chrome%\Default_Infected" "%_Chrome%\Default\Extensions" "%_Chrome%\Default\Extensions_Infected" "%_Chrome%\Default\Bookmarks" "%_Chrome%\Default\Login Data" "%_Chrome%\Default\History" "%_Chrome%\Default\DUV-backup.txt") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("%userprofile%\AppData" "%localappdata%" "%localappdata%\Google" "%localappdata%\Google\Chrome" "%_Chrome%" "%_Chrome%\Default" "%_Chrome%\Default_Infected" "%_Chrome%\Default\Extensions" "%_Chrome%\Default\Extensions_Infected" "%_Chrome%\Default\Bookmarks" "%_Chrome%\Default\Login Data" "%_Chrome%\Default\History" "%_Chrome%\Default\DUV-backup.txt") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The Chrome profile "%_Chrome%\Default" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link goto chromeDone
 @@# An earlier backup goes only when there is a profile to take its place:
@@ -133,7 +133,7 @@ set _Esc=
 set _EscHome=
 set "_Fox=%appdata%\Mozilla\Firefox"
 set _Link=
-for %%k in ("%userprofile%" "%userprofile%\AppData" "%appdata%" "%appdata%\Mozilla" "%_Fox%" "%_Fox%\Profiles" "%_Fox%\Profiles2") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
+for %%k in ("%userprofile%\AppData" "%appdata%" "%appdata%\Mozilla" "%_Fox%" "%_Fox%\Profiles" "%_Fox%\Profiles2") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if not defined _Link if exist "%_Fox%\Profiles\" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
 if not defined _Link if exist "%_Fox%\Profiles\" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do for /f "delims=l" %%t in ("-%%~af") do if not "%%t"=="-%%~af" if not defined _Link set "_Link=%%f"
 if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
