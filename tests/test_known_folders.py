@@ -343,10 +343,15 @@ def test_a_complete_run_of_duv_cleans_the_moved_folders():
         m.put(p, b"x")
     for p in kept + twins:
         m.put(p, b"mine")
-    r = run(m, "/s", launcher=True, sections=None)
-    assert r.returncode == 0, r.stdout[-2000:]
+    r = run(m, "/s", launcher=True, sections=None, whole_exit_code=True)
+    assert r.returncode == 3010, r.stdout[-2000:]        # complete; the network resets ask for a restart
     assert ([g for g in gone if m.exists(g)], [k for k in kept + twins if not m.exists(k)]) == ([], [])
     assert [line for line in r.log() if "left alone" in line or "was not used" in line] == []
+    # the system report lists the Startup folder where it is (emptied by the
+    # run), not the literal one, which keeps the user's twins
+    report = r.report()
+    at = report.index("Current User Startup Folder:")
+    assert report[at + 1].startswith("====="), report[at:at + 4]
 
 
 # --- the launcher's word where the script cannot tell -------------------------------------

@@ -21,7 +21,8 @@ echo Scheduled Tasks:>>C:\DUV\info.txt
 if exist "C:\Windows\tasks\" dir /b "C:\Windows\tasks">>c:\DUV\info.txt
 echo ===========================================================>>c:\DUV\info.txt
 echo Current User Startup Folder:>>c:\DUV\info.txt
-if exist "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup\" dir /b "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup">>c:\DUV\info.txt
+if not defined _DuvStartup set "_DuvStartup=%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup"
+if exist "%_DuvStartup%\" dir /b "%_DuvStartup%">>c:\DUV\info.txt
 echo ===========================================================>>c:\DUV\info.txt
 echo System Startup Folder:>>c:\DUV\info.txt
 if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" dir /b "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup">>c:\DUV\info.txt
