@@ -12,7 +12,7 @@ if defined silent echo DUV is running in zero-touch mode. >>C:\DUV\DUV.txt
 @@# sweep. The launcher's _DuvHobWhy says which object gives which account
 @@# which right; it reaches the log only as a for variable (an account's
 @@# name may hold characters the interpreter would act on).
-if "%_DuvHob%" == "untrusted" set _DuvHobWhy>C:\DUV\HobWhy.txt 2>nul
+if "%_DuvHob%" == "untrusted" if defined _DuvHobWhy set _DuvHobWhy>C:\DUV\HobWhy.txt
 if exist C:\DUV\HobWhy.txt for /f "usebackq tokens=1,* delims==" %%a in ("C:\DUV\HobWhy.txt") do if /i "%%a" == "_DuvHobWhy" >>C:\DUV\DUV.txt echo The companion tool C:\HOB\HOB.exe was not started and its process not spared, as users other than administrators can change it: %%b.
 if "%_DuvHob%" == "untrusted" if not exist C:\DUV\HobWhy.txt echo The companion tool C:\HOB\HOB.exe was not started and its process not spared, as users other than administrators can change it.>>C:\DUV\DUV.txt
 if exist C:\DUV\HobWhy.txt del C:\DUV\HobWhy.txt
