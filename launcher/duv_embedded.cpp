@@ -176,6 +176,14 @@ void run_script(const char* argument) {
     for (DWORD id : processes_that_started_this_one()) keep += (keep.empty() ? L"" : L" ") + std::to_wstring(id);
     for (DWORD id : g_shells.spare) keep += (keep.empty() ? L"" : L" ") + std::to_wstring(id);
     told[L"_DuvKeep"] = keep;
+    // The same ids as the filter that leaves them out of a kill by name.
+    std::wstring filter;
+    for (size_t i = 0, j; i < keep.size(); i = j + 1) {
+        j = keep.find(L' ', i);
+        if (j == std::wstring::npos) j = keep.size();
+        filter += (filter.empty() ? L"" : L" ") + (L"/fi \"PID ne " + keep.substr(i, j - i) + L"\"");
+    }
+    told[L"_DuvKeepFilter"] = filter;
     told[L"_DuvSession"] = std::to_wstring(g_session);
     if (g_shells.end) told[L"_DuvShellPid"] = std::to_wstring(g_shells.end);
     // Where a C:\DUV someone else made went (C:\DUV.<n>): the script says so

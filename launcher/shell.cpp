@@ -21,8 +21,9 @@ ShellChoice choose_shells(DWORD session, const std::vector<RunningShell>& runnin
         if (!s.windows_image) continue;
         // Another session's shell is another user's desktop. Session 0 holds
         // services and never a desktop (a deployment's run finds itself
-        // there): nothing in it is a shell the run may end either.
-        if (s.session != session || session == 0) {
+        // there): nothing in it is a shell the run may end either, nor
+        // anywhere when the run's own session cannot be read.
+        if (s.session != session || session == 0 || session == kNoSession) {
             c.spare.push_back(s.id);
             continue;
         }

@@ -535,6 +535,7 @@ def check(machine, *args):
     ("0", ["10:0:1:0"], "end=0 spare=10"),                        # nothing in session 0 is a shell to end
     ("1", ["10:1:0:0", "11:2:0:0"], "end=0 spare="),              # only the name: no shell, not spared
     ("1", ["10:4294967295:1:0"], "end=0 spare=10"),               # its session unreadable: spared
+    ("4294967295", ["10:4294967295:1:0"], "end=0 spare=10"),      # the run's own unreadable: none ended
 ])
 def test_which_shell_the_run_ends_and_which_it_spares(machine, session, shells, chosen):
     assert check(machine, "shells", session, *shells) == chosen
@@ -677,3 +678,23 @@ def test_the_script_is_told_which_shell_to_end(shell):
         assert str(shells[-1]) not in env["_DUVKEEP"].split(" ")
     else:
         assert "_DUVSHELLPID" not in env
+
+
+@pytest.mark.parametrize("silent", [True, False])
+def test_a_desktop_that_cannot_come_back_is_said(silent):
+    """The shell ended by the run cannot be started again (its program is gone):
+    the console and the main log say so, in either mode. (An interactive run
+    then waits for Enter in its console window; the bench gives programs pipes,
+    not a console, and a run without a console never waits.)"""
+    m = new_machine("shell-gone", Kind(shell=True))
+    m.mkdir("C:\\probe")
+    m.put("C:\\probe\\end-shell")
+    m.put("C:\\probe\\no-shell-program")
+    m.boot()
+    r = launch(m, "DUV.exe", "DUV.exe", *(["/s"] if silent else []), input="\n")
+    m.stop()
+    said = [l for l in lines(r.stdout) if "desktop" in l]
+    assert len(said) == 1 and said[0].startswith("DUV could not start the Windows desktop again as its user")
+    assert said[0].endswith(". Sign out and sign in again to get it back.")
+    assert said[0] in lines(m.read("C:\\DUV\\DUV.txt"))
+    assert r.returncode == 0 and m.exists("C:\\probe\\explorer.off")
