@@ -8,6 +8,7 @@ by the first tests; the other tables run the launcher on a run held at a
 chosen tool and ended there, or the opening and closing sections with the one
 section they are about."""
 import os
+import re
 import time
 
 import pytest
@@ -102,11 +103,16 @@ def test_the_planted_machine_is_cleaned_and_left_usable(planted):
 
 
 def test_a_companion_tool_a_user_made_is_not_started(planted):
+    """Its presence alone skips the countdown (the run is zero-touch anyway);
+    its files never run, and the log names the object, the account and what
+    lets that account change it."""
     r, m = planted, planted.machine
     assert "hob" not in [t for t, _ in r.journal] and not m.exists("C:\\HOB\\Progs")
-    assert "/T 10" in r.args("timeout")                  # the countdown, as without it
-    assert ("The companion tool C:\\HOB\\HOB.exe was not started: users other than administrators "
-            "can change it or its folder.") in r.log()
+    assert "/T 10" not in r.args("timeout")
+    said = [l for l in r.log() if l.startswith("The companion tool C:\\HOB\\HOB.exe was not started")]
+    assert len(said) == 1 and re.fullmatch(
+        r"The companion tool C:\\HOB\\HOB\.exe was not started and its process not spared, as users other "
+        r"than administrators can change it: C:\\HOB is owned by \S+, who may change its permissions\.", said[0])
 
 
 # --- a run that ends early -----------------------------------------------------------------
