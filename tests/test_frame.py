@@ -112,6 +112,7 @@ def test_mode(arg, hob, env, countdown, zero_touch):
     r = run(new_machine("mode", Kind(hob=hob)), arg, env=env,
             settings={"notepad__close_after": 1}, settle=("hob",) if trusted else ())
     assert ("/T 10" in r.args("timeout")) == countdown
+    assert all(p == SYSTEM32 + "timeout.exe" for p in r.programs("timeout"))
     log = r.log()
     assert ("DUV is running in zero-touch mode. " in log) == zero_touch
     notepads = r.calls("notepad")

@@ -78,9 +78,13 @@ def decoys(r):
 def test_no_planted_program_runs(planted):
     assert decoys(planted) == []
     # the tools the frame and the temp folders call came from the system folders
-    for tool in ("timeout", "find", "powershell", "takeown", "schtasks", "more"):
+    for tool in ("find", "powershell", "takeown", "schtasks", "more"):
         progs = planted.programs(tool)
         assert progs and all(p.startswith((SYSTEM32, SYSNATIVE)) for p in progs), (tool, progs)
+    # the planted companion tool's presence skips the countdown: no timeout at
+    # all, neither the system's nor a planted one (the countdown's own is
+    # looked at where the machine has no companion tool)
+    assert planted.programs("timeout") == []
     # bcdedit is only in the 64-bit system folder: a 32-bit interpreter reaches
     # it under Sysnative, a 64-bit one (the bench without 32-bit programs) in System32
     assert planted.programs("bcdedit") in ([SYSTEM32 + "bcdedit.exe"], [SYSNATIVE + "bcdedit.exe"])
