@@ -82,7 +82,7 @@ void bring_back_the_shell() {
     for (HANDLE h : {own, session, linked})
         if (h) CloseHandle(h);
     if (started) return;
-    const std::string why = !f.logon_service ? " (the Secondary Logon service is disabled)" : "";
+    const std::string why = !f.logon_service ? " (the Secondary Logon service is off)" : "";
     const std::string line = "DUV could not start the Windows desktop again as its user" + why +
                              ". Sign out and sign in again to get it back.";
     log_line(line);
