@@ -5,6 +5,8 @@
 // the user's shell running. launcher.h says which file does which job.
 #include "launcher.h"
 
+#include <iostream>
+
 using namespace duv;
 
 // Arguments reach main exactly as typed: no wildcard expansion by the runtime,
@@ -17,24 +19,84 @@ namespace {
 
 const char kLockKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
-// What the launcher holds for the end of the run: the token of the shell the
-// script may end, taken before it runs.
+// What the launcher holds for the end of the run: the shell of the run's
+// own session, which the script ends, and its token, taken before it runs.
+DWORD g_session = kNoSession;
+ShellChoice g_shells;
 HANDLE g_shell_token = nullptr;
-bool g_had_shell = false;
+bool g_silent = false;
 std::wstring g_profile;
 std::string g_moved_to;
 int g_exit_code = kCompleteRun;
 // This run's name, told to the script (_DuvRun), which writes it into its
 // end mark: a mark without it is not this run's.
 std::string g_run;
+bool g_shell_done = false;
+bool g_closing = false;      // the console is closing: nobody can read a message
 
-// Once the script has ended (or stopped early): the shell comes back as the
-// user it belonged to when the run ended it.
+// Appends LINE to the main log, when the script has made it.
+void log_line(const std::string& line) {
+    HANDLE log = CreateFileA("C:\\DUV\\DUV.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return;
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(log);
+}
+
+// Once the script has ended (or stopped early): the desktop comes back, as
+// the user it belongs to, when the run ended it or found it missing in a
+// session that has one. Never with the run's own token.
 void bring_back_the_shell() {
+    if (g_shell_done) return;
+    g_shell_done = true;
     const std::string shell = windows_folder() + "\\explorer.exe";
-    if (!g_had_shell || image_runs(shell)) return;
-    if (g_shell_token && start_shell_as(g_shell_token, shell)) return;
-    say("DUV could not start the Windows desktop again. Sign out and sign in again to get it back.");
+    ShellFacts f;
+    f.desktop_session = g_session != 0 && g_session != kNoSession;
+    f.shell_runs = shell_of_this_session(shell) != 0;
+    if (!f.desktop_session || f.shell_runs) return;
+    HANDLE own = own_token();
+    HANDLE session = session_user_token(g_session);
+    HANDLE linked = own_linked_token();
+    f.shell_token = g_shell_token != nullptr;
+    f.session_token = session != nullptr;
+    f.linked_token = linked != nullptr;
+    f.desktop_is_run_user = g_shell_token ? same_user(g_shell_token, own)
+                          : session ? same_user(session, own)
+                                    : session_user_is_this_account(g_session);
+    f.logon_service = logon_service_usable();
+    f.assign_primary = may_assign_primary_token();
+    bool started = false;
+    for (ShellWay way : plan_shell_start(f).ways) {
+        HANDLE token = way == ShellWay::shell_token_by_logon_service || way == ShellWay::shell_token_as_user
+                           ? g_shell_token
+                       : way == ShellWay::session_token_as_user || way == ShellWay::session_token_by_logon_service
+                           ? session
+                           : linked;
+        const bool by_service = way == ShellWay::shell_token_by_logon_service ||
+                                way == ShellWay::session_token_by_logon_service ||
+                                way == ShellWay::linked_token_by_logon_service;
+        if (start_shell_as(token, shell, by_service)) {
+            started = true;
+            break;
+        }
+    }
+    for (HANDLE h : {own, session, linked})
+        if (h) CloseHandle(h);
+    if (started) return;
+    const std::string why = !f.logon_service ? " (the Secondary Logon service is off)" : "";
+    const std::string line = "DUV could not start the Windows desktop again as its user" + why +
+                             ". Sign out and sign in again to get it back.";
+    log_line(line);
+    say(line);
+    // An interactive run keeps its window open until the message is read.
+    DWORD mode;
+    if (!g_silent && !g_closing && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+        say("Press Enter to close this window.");
+        std::string answer;
+        std::getline(std::cin, answer);
+    }
 }
 
 // Whether Task Manager is unlocked for this user, as the registry says now.
@@ -73,6 +135,7 @@ void finish_for_the_script() {
 // end the script; the launcher waits on either way.
 BOOL WINAPI on_console_event(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    g_closing = true;
     Sleep(500);     // the interpreter gets the same event; let it end first
     finish_for_the_script();
     return FALSE;
@@ -96,8 +159,11 @@ void run_script(const char* argument) {
     const std::string system = system_folder();
     const std::string cmd = system + "\\cmd.exe";
     std::map<std::wstring, std::wstring> told;
-    const std::string hob = companion_tool_verdict();
-    if (!hob.empty()) told[L"_DuvHob"] = widen(hob);
+    // The companion tool's presence makes the run zero-touch; its verdict
+    // decides whether the script runs its files and spares its process.
+    const CompanionVerdict hob = companion_tool_verdict();
+    if (!hob.verdict.empty()) told[L"_DuvHob"] = widen(hob.verdict);
+    if (!hob.why.empty()) told[L"_DuvHobWhy"] = widen(hob.why);
     // Windows' own record of a Safe Mode start, not text in the environment.
     if (GetSystemMetrics(SM_CLEANBOOT) != 0) told[L"_DuvSafeMode"] = L"1";
     // The launcher starts the shell again after the run, as its own user;
@@ -106,9 +172,23 @@ void run_script(const char* argument) {
     told[L"_DuvLauncher"] = std::to_wstring(GetCurrentProcessId());
     // The processes the script must never end, by their ids: the launcher and
     // the ones that started it (a deployment's agent, say).
+    // The shells of other sessions are other users' desktops: never ended
+    // either. The shell the script ends is the one of this session (none in
+    // session 0).
     std::wstring keep;
     for (DWORD id : processes_that_started_this_one()) keep += (keep.empty() ? L"" : L" ") + std::to_wstring(id);
+    for (DWORD id : g_shells.spare) keep += (keep.empty() ? L"" : L" ") + std::to_wstring(id);
     told[L"_DuvKeep"] = keep;
+    // The same ids as the filter that leaves them out of a kill by name.
+    std::wstring filter;
+    for (size_t i = 0, j; i < keep.size(); i = j + 1) {
+        j = keep.find(L' ', i);
+        if (j == std::wstring::npos) j = keep.size();
+        filter += (filter.empty() ? L"" : L" ") + (L"/fi \"PID ne " + keep.substr(i, j - i) + L"\"");
+    }
+    told[L"_DuvKeepFilter"] = filter;
+    told[L"_DuvSession"] = std::to_wstring(g_session);
+    if (g_shells.end) told[L"_DuvShellPid"] = std::to_wstring(g_shells.end);
     // Where a C:\DUV someone else made went (C:\DUV.<n>): the script says so
     // once its banner is up.
     if (!g_moved_to.empty()) told[L"_DuvAside"] = widen(g_moved_to);
@@ -170,9 +250,10 @@ int main(int argc, char* argv[]) {
 
     if (int stopped = prepare(options.silent, g_moved_to)) return stopped;
 
-    const std::string shell = windows_folder() + "\\explorer.exe";
-    g_had_shell = shell_process(shell) != 0;
-    g_shell_token = shell_token(shell);
+    g_silent = options.silent;
+    g_session = own_session();
+    g_shells = choose_shells(g_session, running_shells(windows_folder() + "\\explorer.exe"));
+    g_shell_token = shell_token(g_shells.end);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     const CodePages user;
     LARGE_INTEGER counter;

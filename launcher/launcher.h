@@ -167,13 +167,74 @@ std::wstring for_the_log(const std::wstring& value);
 
 // --- shell.cpp ---------------------------------------------------------------------------
 
-// The process of the user's shell (SHELL_IMAGE, the explorer.exe of the
-// Windows folder), 0 when none runs in this session.
-DWORD shell_process(const std::string& shell_image);
-// A primary token of the running shell; null when there is none.
-HANDLE shell_token(const std::string& shell_image);
-// Starts the shell with TOKEN, as the user it belongs to.
-bool start_shell_as(HANDLE token, const std::string& shell);
+// A session id that no session has: one that could not be read.
+const DWORD kNoSession = 0xFFFFFFFF;
+
+// A running process named explorer.exe: its id and session, whether its
+// image is the Windows folder's explorer.exe, and whether it owns the shell
+// window of this desktop.
+struct RunningShell {
+    DWORD id = 0;
+    DWORD session = 0;
+    bool windows_image = false;
+    bool owns_shell_window = false;
+};
+// END: the shell of this run's own session, which the script ends (0: none,
+// as in session 0, where services and a deployment's runs live); SPARE: the
+// shells of every other session, which nothing of the run ends.
+struct ShellChoice {
+    DWORD end = 0;
+    std::vector<DWORD> spare;
+};
+ShellChoice choose_shells(DWORD session, const std::vector<RunningShell>& running);
+std::vector<RunningShell> running_shells(const std::string& shell_image);
+DWORD own_session();
+// The shell of this session now, 0 when none runs.
+DWORD shell_of_this_session(const std::string& shell_image);
+
+// What decides how the shell comes back after the run.
+struct ShellFacts {
+    bool desktop_session = true;      // the run's session has a desktop (not session 0)
+    bool shell_runs = false;          // a shell runs in it after the run
+    bool shell_token = false;         // the token of its shell, taken before the run
+    bool session_token = false;       // the session user's token (Windows gives it to SYSTEM only)
+    bool desktop_is_run_user = false; // the desktop belongs to the run's own account
+    bool linked_token = false;        // the run is elevated and has its linked, non-elevated token
+    bool logon_service = true;        // the Secondary Logon service is not disabled
+    bool assign_primary = false;      // the run may assign a primary token (SYSTEM)
+};
+enum class ShellWay {
+    shell_token_by_logon_service,
+    shell_token_as_user,
+    session_token_as_user,
+    session_token_by_logon_service,
+    linked_token_by_logon_service,
+    linked_token_as_user,
+};
+// START: whether the shell is to be started; WAYS: the ways to try, in
+// order (none left: the run says it could not).
+struct ShellPlan {
+    bool start = false;
+    std::vector<ShellWay> ways;
+};
+ShellPlan plan_shell_start(const ShellFacts& facts);
+const char* way_name(ShellWay way);
+
+// Enables or disables a privilege of this process; false when it holds none.
+bool set_privilege(const char* name, bool on);
+// A primary token of process PID (the shell), with the debug privilege
+// enabled for the step when it is another account's; null when none.
+HANDLE shell_token(DWORD pid);
+bool same_user(HANDLE a, HANDLE b);
+HANDLE own_token();
+HANDLE own_linked_token();
+HANDLE session_user_token(DWORD session);
+bool session_user_is_this_account(DWORD session);
+bool logon_service_usable();
+bool may_assign_primary_token();
+// Starts the shell with TOKEN, through the Secondary Logon service or
+// directly.
+bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_service);
 // Whether a process runs from exactly this image file.
 bool image_runs(const std::string& image);
 
@@ -192,7 +253,16 @@ std::vector<DWORD> processes_that_started_this_one();
 
 // --- companion.cpp -----------------------------------------------------------------------
 
-// "trusted", "untrusted", or "" when there is no companion tool.
-std::string companion_tool_verdict();
+// VERDICT: "trusted", "untrusted", or "" when there is no companion tool;
+// WHY: for an untrusted one, which object gives which account which right.
+struct CompanionVerdict {
+    std::string verdict;
+    std::string why;
+};
+CompanionVerdict companion_tool_verdict();
+// What in SD lets someone other than administrators and SYSTEM change
+// OBJECT: its owner, or the first entry that gives another account a right
+// to change it; "" when nothing does.
+std::string who_else_can_change(const std::string& object, PSECURITY_DESCRIPTOR sd);
 
 }  // namespace duv

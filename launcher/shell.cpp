@@ -1,6 +1,8 @@
 // The user's shell, which the script ends and the launcher starts again as
-// the user it belonged to; and the processes that started the run, which the
-// script must never end.
+// the user it belongs to; and the processes that started the run, which the
+// script must never end. Each decision (which shell to end, which to spare,
+// how to start it again) is a function of facts a test can give; the rest
+// of this file reads those facts from Windows and acts on the decision.
 
 // launcher.h first: it sets the Windows version the headers describe.
 #include "launcher.h"
@@ -9,37 +11,150 @@
 
 namespace duv {
 
-DWORD shell_process(const std::string& shell_image) {
-    // The one that owns the shell window, else the last explorer.exe of the
-    // Windows folder in this session.
-    DWORD pid = 0;
-    if (HWND w = GetShellWindow()) GetWindowThreadProcessId(w, &pid);
-    if (pid) return pid;
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+// --- which shell the run ends, which it spares -----------------------------------------------
+
+ShellChoice choose_shells(DWORD session, const std::vector<RunningShell>& running) {
+    ShellChoice c;
+    DWORD last = 0;
+    for (const RunningShell& s : running) {
+        // A program that only bears the name is no shell: the sweep ends it.
+        if (!s.windows_image) continue;
+        // Another session's shell is another user's desktop. Session 0 holds
+        // services and never a desktop (a deployment's run finds itself
+        // there): nothing in it is a shell the run may end either, nor
+        // anywhere when the run's own session cannot be read.
+        if (s.session != session || session == 0 || session == kNoSession) {
+            c.spare.push_back(s.id);
+            continue;
+        }
+        if (s.owns_shell_window) c.end = s.id;
+        last = s.id;
+    }
+    // The one that owns the shell window, else the last one listed.
+    if (!c.end) c.end = last;
+    return c;
+}
+
+std::vector<RunningShell> running_shells(const std::string& shell_image) {
+    std::vector<RunningShell> shells;
+    DWORD window_owner = 0;
+    if (HWND w = GetShellWindow()) GetWindowThreadProcessId(w, &window_owner);
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    if (snapshot == INVALID_HANDLE_VALUE) return shells;
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         if (lstrcmpiA(entry.szExeFile, "explorer.exe") != 0) continue;
-        DWORD s = 0;
-        if (!ProcessIdToSessionId(entry.th32ProcessID, &s) || s != session) continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process) continue;
-        char path[MAX_PATH];
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process, 0, path, &size) && lstrcmpiA(path, shell_image.c_str()) == 0)
-            pid = entry.th32ProcessID;
-        CloseHandle(process);
+        RunningShell s;
+        s.id = entry.th32ProcessID;
+        // A session that cannot be read counts as another one: spared.
+        if (!ProcessIdToSessionId(s.id, &s.session)) s.session = kNoSession;
+        s.owns_shell_window = s.id == window_owner;
+        // An administrator reads the image of any account's process; one
+        // whose image cannot be read is not taken for a shell.
+        if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, s.id)) {
+            char path[MAX_PATH];
+            DWORD size = MAX_PATH;
+            s.windows_image = QueryFullProcessImageNameA(process, 0, path, &size) &&
+                              lstrcmpiA(path, shell_image.c_str()) == 0;
+            CloseHandle(process);
+        }
+        shells.push_back(s);
     }
     CloseHandle(snapshot);
-    return pid;
+    return shells;
 }
 
-HANDLE shell_token(const std::string& shell_image) {
-    DWORD pid = shell_process(shell_image);
-    if (!pid) return nullptr;
+DWORD own_session() {
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) session = kNoSession;
+    return session;
+}
+
+DWORD shell_of_this_session(const std::string& shell_image) {
+    return choose_shells(own_session(), running_shells(shell_image)).end;
+}
+
+// --- how the shell comes back ----------------------------------------------------------------
+
+ShellPlan plan_shell_start(const ShellFacts& f) {
+    ShellPlan plan;
+    // A session without a desktop never gets one; a shell that runs again
+    // is not started twice.
+    plan.start = f.desktop_session && !f.shell_runs;
+    if (!plan.start) return plan;
+    // Always as the desktop's own user, never with the run's own token:
+    // through the Secondary Logon service, which needs no privilege beyond an
+    // administrator's; directly only where the run may assign a primary
+    // token (SYSTEM may, an administrator may not).
+    if (f.shell_token) {
+        if (f.logon_service) plan.ways.push_back(ShellWay::shell_token_by_logon_service);
+        if (f.assign_primary) plan.ways.push_back(ShellWay::shell_token_as_user);
+    }
+    if (f.session_token) {
+        if (f.assign_primary) plan.ways.push_back(ShellWay::session_token_as_user);
+        if (f.logon_service) plan.ways.push_back(ShellWay::session_token_by_logon_service);
+    }
+    // The run's own linked, non-elevated token is the desktop user's only
+    // when the run and the desktop are one account; a process may start
+    // another with the linked token of its own logon without that privilege.
+    if (f.desktop_is_run_user && f.linked_token) {
+        if (f.logon_service) plan.ways.push_back(ShellWay::linked_token_by_logon_service);
+        plan.ways.push_back(ShellWay::linked_token_as_user);
+    }
+    return plan;
+}
+
+const char* way_name(ShellWay way) {
+    switch (way) {
+    case ShellWay::shell_token_by_logon_service: return "shell-token/logon-service";
+    case ShellWay::shell_token_as_user: return "shell-token/as-user";
+    case ShellWay::session_token_as_user: return "session-token/as-user";
+    case ShellWay::session_token_by_logon_service: return "session-token/logon-service";
+    case ShellWay::linked_token_by_logon_service: return "linked-token/logon-service";
+    case ShellWay::linked_token_as_user: return "linked-token/as-user";
+    }
+    return "?";
+}
+
+// --- privileges and tokens -------------------------------------------------------------------
+
+bool set_privilege(const char* name, bool on) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    TOKEN_PRIVILEGES tp;
+    tp.PrivilegeCount = 1;
+    tp.Privileges[0].Attributes = on ? SE_PRIVILEGE_ENABLED : 0;
+    // ERROR_NOT_ALL_ASSIGNED: the account does not hold it.
+    bool ok = LookupPrivilegeValueA(nullptr, name, &tp.Privileges[0].Luid) &&
+              AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr) &&
+              GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+    return ok;
+}
+
+namespace {
+
+bool holds_privilege(const char* name) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    LUID luid;
+    bool held = false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size ? size : 1);
+    if (size && LookupPrivilegeValueA(nullptr, name, &luid) &&
+        GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size)) {
+        auto privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
+        for (DWORD i = 0; i < privileges->PrivilegeCount; ++i)
+            held = held || (privileges->Privileges[i].Luid.LowPart == luid.LowPart &&
+                            privileges->Privileges[i].Luid.HighPart == luid.HighPart);
+    }
+    CloseHandle(token);
+    return held;
+}
+
+HANDLE primary_token_of(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
     if (!process) process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return nullptr;
@@ -51,6 +166,133 @@ HANDLE shell_token(const std::string& shell_image) {
     }
     CloseHandle(process);
     return primary;
+}
+
+// The user SID of TOKEN, as bytes; empty when it cannot be read.
+std::vector<BYTE> token_user(HANDLE token) {
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size ? size : 1);
+    if (!size || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    const BYTE* p = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(p, p + GetLengthSid(sid));
+}
+
+}  // namespace
+
+HANDLE shell_token(DWORD pid) {
+    if (!pid) return nullptr;
+    if (HANDLE token = primary_token_of(pid)) return token;
+    // Another account's shell (a technician elevated with an account of
+    // their own): Windows lets an administrator open it only with the
+    // debug privilege enabled; it is enabled for this one step.
+    if (!set_privilege(SE_DEBUG_NAME, true)) return nullptr;
+    HANDLE token = primary_token_of(pid);
+    set_privilege(SE_DEBUG_NAME, false);
+    return token;
+}
+
+bool same_user(HANDLE a, HANDLE b) {
+    std::vector<BYTE> x = token_user(a), y = token_user(b);
+    return !x.empty() && x == y;
+}
+
+HANDLE own_linked_token() {
+    HANDLE own = nullptr, primary = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return nullptr;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    TOKEN_LINKED_TOKEN linked = {nullptr};
+    // Only an elevated token has a linked one that is not elevated.
+    if (GetTokenInformation(own, TokenElevationType, &type, sizeof type, &size) &&
+        type == TokenElevationTypeFull &&
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) {
+        if (!DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                              &primary))
+            primary = nullptr;
+        CloseHandle(linked.LinkedToken);
+    }
+    CloseHandle(own);
+    return primary;
+}
+
+HANDLE own_token() {
+    HANDLE token = nullptr;
+    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) ? token : nullptr;
+}
+
+HANDLE session_user_token(DWORD session) {
+    // Windows gives a session's user token only to the system account
+    // (a deployment's run started into a user's session, say).
+    HMODULE wts = system_library(L"wtsapi32.dll");
+    auto query = wts ? reinterpret_cast<BOOL(WINAPI*)(ULONG, PHANDLE)>(
+                           reinterpret_cast<void*>(GetProcAddress(wts, "WTSQueryUserToken")))
+                     : nullptr;
+    HANDLE token = nullptr, primary = nullptr;
+    if (!query || !query(session, &token)) return nullptr;
+    if (!DuplicateTokenEx(token, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        primary = nullptr;
+    CloseHandle(token);
+    return primary;
+}
+
+bool logon_service_usable() {
+    // The Secondary Logon service starts on demand unless it is disabled
+    // (hardening baselines disable it).
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager) return true;
+    bool usable = true;
+    if (SC_HANDLE service = OpenServiceW(manager, L"seclogon", SERVICE_QUERY_CONFIG)) {
+        DWORD size = 0;
+        QueryServiceConfigW(service, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size ? size : 1);
+        if (size && QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()), size,
+                                        &size))
+            usable = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->dwStartType != SERVICE_DISABLED;
+        CloseServiceHandle(service);
+    } else if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) {
+        usable = false;
+    }
+    CloseServiceHandle(manager);
+    return usable;
+}
+
+bool session_user_is_this_account(DWORD session) {
+    // The session's user by name, as Windows keeps it for the session, and
+    // this process's account by name.
+    HMODULE wts = system_library(L"wtsapi32.dll");
+    if (!wts) return false;
+    auto query = reinterpret_cast<BOOL(WINAPI*)(HANDLE, DWORD, int, LPWSTR*, DWORD*)>(
+        reinterpret_cast<void*>(GetProcAddress(wts, "WTSQuerySessionInformationW")));
+    auto release = reinterpret_cast<void(WINAPI*)(void*)>(reinterpret_cast<void*>(GetProcAddress(wts, "WTSFreeMemory")));
+    if (!query || !release) return false;
+    auto ask = [&](int what) {
+        LPWSTR text = nullptr;
+        DWORD size = 0;
+        std::wstring value;
+        if (query(nullptr, session, what, &text, &size) && text) value = text;
+        if (text) release(text);
+        return value;
+    };
+    const int kUserName = 5, kDomainName = 7;     // WTS_INFO_CLASS
+    const std::wstring user = ask(kUserName), domain = ask(kDomainName);
+    HANDLE token = own_token();
+    if (!token || user.empty()) {
+        if (token) CloseHandle(token);
+        return false;
+    }
+    std::vector<BYTE> sid = token_user(token);
+    CloseHandle(token);
+    wchar_t name[256], dom[256];
+    DWORD n = 256, d = 256;
+    SID_NAME_USE use;
+    if (sid.empty() || !LookupAccountSidW(nullptr, sid.data(), name, &n, dom, &d, &use)) return false;
+    return lstrcmpiW(name, user.c_str()) == 0 && lstrcmpiW(dom, domain.c_str()) == 0;
+}
+
+bool may_assign_primary_token() {
+    return holds_privilege(SE_ASSIGNPRIMARYTOKEN_NAME);
 }
 
 // The environment Windows makes for the user of TOKEN (userenv.dll, loaded
@@ -74,20 +316,31 @@ struct UserEnvironment {
 };
 }  // namespace
 
-bool start_shell_as(HANDLE token, const std::string& shell) {
+bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_service) {
+    if (!token) return false;
     std::wstring program = widen(shell), line = L"\"" + program + L"\"", folder = widen(windows_folder());
     UserEnvironment env(token);
     STARTUPINFOW si;
     PROCESS_INFORMATION pi;
     ZeroMemory(&si, sizeof si);
     si.cb = sizeof si;
+    wchar_t desktop[] = L"winsta0\\default";
+    si.lpDesktop = desktop;
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
-    BOOL ok = CreateProcessWithTokenW(token, 0, program.c_str(), &line[0], flags, env.block, folder.c_str(), &si,
-                                      &pi);
-    if (!ok) {
-        line = L"\"" + program + L"\"";
+    BOOL ok = FALSE;
+    if (by_logon_service) {
+        ok = CreateProcessWithTokenW(token, 0, program.c_str(), &line[0], flags, env.block, folder.c_str(), &si,
+                                     &pi);
+    } else {
+        // Where the token is not one of this process's own logon, Windows
+        // wants these two privileges (SYSTEM holds them); enabled for this
+        // step only.
+        bool quota = set_privilege(SE_INCREASE_QUOTA_NAME, true);
+        bool assign = set_privilege(SE_ASSIGNPRIMARYTOKEN_NAME, true);
         ok = CreateProcessAsUserW(token, program.c_str(), &line[0], nullptr, nullptr, FALSE,
                                   flags | DETACHED_PROCESS, env.block, folder.c_str(), &si, &pi);
+        if (quota) set_privilege(SE_INCREASE_QUOTA_NAME, false);
+        if (assign) set_privilege(SE_ASSIGNPRIMARYTOKEN_NAME, false);
     }
     if (!ok) return false;
     CloseHandle(pi.hThread);

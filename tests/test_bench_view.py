@@ -127,3 +127,12 @@ def test_if_exist_of_a_quoted_for_item():
 def test_substring_from_the_end_is_empty():
     _, out, _ = run_probe(Kind(), "set v=l\necho [%v:~1%]\n")
     assert out.strip() == "[]"
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine 10's cmd): `set NAME>FILE 2>nul` writes nothing to FILE; "
+    "Windows writes the listing NAME=VALUE (the script writes `set NAME>FILE` after "
+    "`if defined NAME`)"))
+def test_set_listing_with_its_errors_to_nul():
+    _, out, _ = run_probe(Kind(), "set _Told=x\nset _Told>C:\\told.txt 2>nul\ntype C:\\told.txt\n")
+    assert out.strip() == "_Told=x"

@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from machines import SHELL, SYSTEM32, TASKMGR_KEY, new_machine, root_entries, run
+from machines import FRAME, SHELL, SYSTEM32, TASKMGR_KEY, new_machine, root_entries, run
 from simbench.machine import Kind
 
 HEADER = ["Virelane Removal Tool Log", "DUV Build 129", None, "https://virelane.example",
@@ -87,8 +87,11 @@ JUMP = f"{SYSTEM32}timeout.exe /t 30 \r\ncall c:\\hob\\hob.exe \r\n"
 # (the launcher's own tests show how it is reached; on the bench every C:\HOB
 # reads as user-made, so the trusted path is shown here, with the sections).
 TRUSTED, UNTRUSTED = {"_DuvHob": "trusted"}, {"_DuvHob": "untrusted"}
-UNTRUSTED_LINE = ("The companion tool C:\\HOB\\HOB.exe was not started: users other than "
-                  "administrators can change it or its folder.")
+UNTRUSTED_LINE = ("The companion tool C:\\HOB\\HOB.exe was not started and its process not spared, "
+                  "as users other than administrators can change it")
+# What the launcher found, as it tells the script; an account's name may hold
+# characters the interpreter would act on, and it reaches the log as it is.
+WHY = "C:\\HOB gives PC\\A&B %PATH% (x) ^! the right: delete"
 
 
 @pytest.mark.parametrize("arg, hob, env, countdown, zero_touch", [
@@ -97,14 +100,19 @@ UNTRUSTED_LINE = ("The companion tool C:\\HOB\\HOB.exe was not started: users ot
     ("/5", False, None, True, False),
     ("/5", False, {"silent": "1"}, True, False),         # a value from outside does not count
     ("/5", True, TRUSTED, False, True),                  # the companion tool: silent=6
-    ("/5", True, UNTRUSTED, True, False),                # one a user could change: as without it
+    # one a user could change: its presence alone still skips the countdown and
+    # makes the run zero-touch; only its files and its process lose out
+    ("/5", True, UNTRUSTED, False, True),
+    ("/5", True, {**UNTRUSTED, "_DuvHobWhy": WHY}, False, True),
     ("/5", True, None, True, False),                     # no verdict: as without it
 ])
 def test_mode(arg, hob, env, countdown, zero_touch):
     trusted = env == TRUSTED
+    untrusted = bool(env) and env.get("_DuvHob") == "untrusted"
     r = run(new_machine("mode", Kind(hob=hob)), arg, env=env,
             settings={"notepad__close_after": 1}, settle=("hob",) if trusted else ())
     assert ("/T 10" in r.args("timeout")) == countdown
+    assert all(p == SYSTEM32 + "timeout.exe" for p in r.programs("timeout"))
     log = r.log()
     assert ("DUV is running in zero-touch mode. " in log) == zero_touch
     notepads = r.calls("notepad")
@@ -112,7 +120,12 @@ def test_mode(arg, hob, env, countdown, zero_touch):
         assert notepads == []
     else:
         assert [n.split()[-1] for n in notepads] == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
-    assert (UNTRUSTED_LINE in log) == (env == UNTRUSTED)
+    told = [l for l in log if l.startswith(UNTRUSTED_LINE)]
+    if untrusted and "_DuvHobWhy" in env:
+        assert told == [UNTRUSTED_LINE + ": " + WHY + "."]
+    else:
+        assert told == ([UNTRUSTED_LINE + "."] if untrusted else [])
+    assert not r.machine.exists("C:\\DUV\\HobWhy.txt")
     if trusted:
         assert r.machine.read("C:\\HOB\\Progs\\jump.bat").lower() == JUMP
         assert "hob" in [t for t, _ in r.journal]
@@ -228,6 +241,38 @@ def test_shell_search_ends_the_shell_only(impostor):
     assert r.args("taskkill") == [f"/f /pid {shell}"]
     assert impostor in r.images() and "planted" not in [t for t, _ in r.journal]
     assert shell not in [pid for _, pid in r.processes]
+
+
+# The launcher decides which shell the run ends (tested by table with the
+# launcher): the one of its own session, _DuvShellPid; the shells of other
+# sessions are among the ids it spares, _DuvKeep; in session 0 (deployed as
+# SYSTEM) it names none and spares all. Expected divergence: Wine has one
+# session and one account, so the shells the launcher would spare are the
+# machine's own, named here. The shell step, the known programs and the sweep
+# all hold to it, and the script starts no shell of its own in session 0.
+@pytest.mark.parametrize("told, ended, started", [
+    ("own session", True, True),
+    ("another session", False, True),
+    ("session 0", False, False),
+])
+def test_only_the_shell_of_the_runs_own_session_is_ended(told, ended, started):
+    m = new_machine("shell-session", Kind())
+    m.settings(timeout__max_wait=0)
+    m.boot()
+    shells = [pid for name, pid in m.processes() if name == "explorer.exe"]
+    env = {"_DuvShell": "launcher", "_DuvSession": "0" if told == "session 0" else "1"}
+    if told == "own session":
+        env["_DuvShellPid"] = str(shells[-1])
+    else:
+        env["_DuvKeep"] = " ".join(map(str, shells))
+    r = run(m, "/s", sections=FRAME + ("08", "10"), boot=False, env=env)
+    ends = [a for a in r.args("taskkill") if a == f"/f /pid {shells[-1]}" or "explorer" in a.lower()]
+    assert ends == ([f"/f /pid {shells[-1]}"] if ended else [])
+    assert (shells[-1] in [pid for _, pid in r.processes]) == (not ended)
+    recorded = [l for l in r.text("C:\\DUV\\Removed.txt") if "explorer.exe" in l.lower()]
+    assert all(f"(pid {shells[-1]})" not in l for l in recorded) or ended
+    # the machine's own start of the shell, then the one at the run's end
+    assert len(r.calls("explorer")) == 1 + started
 
 
 @pytest.mark.xfail(strict=True, reason="Wine's for /f keeps a quoted field whole where Windows' "

@@ -8,6 +8,7 @@ by the first tests; the other tables run the launcher on a run held at a
 chosen tool and ended there, or the opening and closing sections with the one
 section they are about."""
 import os
+import re
 import time
 
 import pytest
@@ -77,9 +78,13 @@ def decoys(r):
 def test_no_planted_program_runs(planted):
     assert decoys(planted) == []
     # the tools the frame and the temp folders call came from the system folders
-    for tool in ("timeout", "find", "powershell", "takeown", "schtasks", "more"):
+    for tool in ("find", "powershell", "takeown", "schtasks", "more"):
         progs = planted.programs(tool)
         assert progs and all(p.startswith((SYSTEM32, SYSNATIVE)) for p in progs), (tool, progs)
+    # the planted companion tool's presence skips the countdown: no timeout at
+    # all, neither the system's nor a planted one (the countdown's own is
+    # looked at where the machine has no companion tool)
+    assert planted.programs("timeout") == []
     # bcdedit is only in the 64-bit system folder: a 32-bit interpreter reaches
     # it under Sysnative, a 64-bit one (the bench without 32-bit programs) in System32
     assert planted.programs("bcdedit") in ([SYSTEM32 + "bcdedit.exe"], [SYSNATIVE + "bcdedit.exe"])
@@ -102,11 +107,16 @@ def test_the_planted_machine_is_cleaned_and_left_usable(planted):
 
 
 def test_a_companion_tool_a_user_made_is_not_started(planted):
+    """Its presence alone skips the countdown (the run is zero-touch anyway);
+    its files never run, and the log names the object, the account and what
+    lets that account change it."""
     r, m = planted, planted.machine
     assert "hob" not in [t for t, _ in r.journal] and not m.exists("C:\\HOB\\Progs")
-    assert "/T 10" in r.args("timeout")                  # the countdown, as without it
-    assert ("The companion tool C:\\HOB\\HOB.exe was not started: users other than administrators "
-            "can change it or its folder.") in r.log()
+    assert "/T 10" not in r.args("timeout")
+    said = [l for l in r.log() if l.startswith("The companion tool C:\\HOB\\HOB.exe was not started")]
+    assert len(said) == 1 and re.fullmatch(
+        r"The companion tool C:\\HOB\\HOB\.exe was not started and its process not spared, as users other "
+        r"than administrators can change it: C:\\HOB is owned by \S+, who may change its permissions\.", said[0])
 
 
 # --- a run that ends early -----------------------------------------------------------------

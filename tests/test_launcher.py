@@ -524,17 +524,105 @@ def test_which_processes_started_the_run(machine, table, keep):
     assert (r.returncode, r.stdout.strip()) == (0, keep)
 
 
+def check(machine, *args):
+    """Runs the launcher's decision check shell_choices in MACHINE: its output line."""
+    exe = "C:\\SimBench\\shell_choices.exe"
+    if not machine.exists(exe):
+        machine.put(exe, built(bench().build / "bench" / "checks" / "shell_choices.exe").read_bytes())
+    r = machine.run(exe, *args, timeout=60)
+    assert r.returncode == 0, r.stderr
+    return r.stdout.strip()
+
+
+# Which shell the run ends and which it spares, for the launcher in session
+# SESSION; each running explorer.exe as ID:SESSION:IMAGE:WINDOW (IMAGE 1: the
+# Windows folder's; WINDOW 1: it owns this desktop's shell window). Expected
+# divergence: Wine has one session (the launcher finds itself in session 1)
+# and no other account, so sessions are given here, not made.
+@pytest.mark.parametrize("session, shells, chosen", [
+    ("1", ["10:1:1:0"], "end=10 spare="),
+    ("1", ["10:1:1:1", "11:1:1:0"], "end=10 spare="),             # the one that owns the shell window
+    ("1", ["10:1:1:0", "11:1:1:0"], "end=11 spare="),             # else the last one listed
+    ("1", ["10:2:1:1", "11:1:1:0", "12:3:1:0"], "end=11 spare=10 12"),   # other users' desktops
+    ("2", ["10:1:1:0"], "end=0 spare=10"),                        # none in this session
+    ("0", ["10:1:1:1", "11:2:1:0"], "end=0 spare=10 11"),         # deployed as SYSTEM: no desktop here
+    ("0", ["10:0:1:0"], "end=0 spare=10"),                        # nothing in session 0 is a shell to end
+    ("1", ["10:1:0:0", "11:2:0:0"], "end=0 spare="),              # only the name: no shell, not spared
+    ("1", ["10:4294967295:1:0"], "end=0 spare=10"),               # its session unreadable: spared
+    ("4294967295", ["10:4294967295:1:0"], "end=0 spare=10"),      # the run's own unreadable: none ended
+])
+def test_which_shell_the_run_ends_and_which_it_spares(machine, session, shells, chosen):
+    assert check(machine, "shells", session, *shells) == chosen
+
+
+# How the desktop comes back after the run: never with the run's own token;
+# the ways in the order they are tried ("leave": nothing to start). The
+# facts a simulated machine cannot have (sessions, another account's shell,
+# SYSTEM, a disabled Secondary Logon service) are given here.
+@pytest.mark.parametrize("facts, plan", [
+    # the user's own elevation, the shell ended by the run
+    ("desktop shell-token same-user linked logon-service",
+     "start shell-token/logon-service linked-token/logon-service linked-token/as-user"),
+    # ... with Secondary Logon disabled: the run's own linked, non-elevated token
+    ("desktop shell-token same-user linked", "start linked-token/as-user"),
+    # a technician elevated with an account of their own: only the shell's token is the user's
+    ("desktop shell-token linked logon-service", "start shell-token/logon-service"),
+    ("desktop shell-token linked", "start"),                      # ... and no Secondary Logon: it cannot
+    # the shell had crashed before the run: the run's own account
+    ("desktop same-user linked logon-service", "start linked-token/logon-service linked-token/as-user"),
+    ("desktop linked logon-service", "start"),                    # another account's desktop, unknown token
+    # SYSTEM started into the user's session: it may assign tokens and ask for the session's
+    ("desktop shell-token session-token assign-primary",
+     "start shell-token/as-user session-token/as-user"),
+    ("desktop session-token assign-primary logon-service",
+     "start session-token/as-user session-token/logon-service"),
+    # UAC off: no linked token, and the run's own token is never used
+    ("desktop same-user logon-service", "start"),
+    ("desktop runs shell-token same-user linked logon-service", "leave"),     # it runs again
+    ("shell-token same-user linked logon-service assign-primary", "leave"),   # session 0: no desktop
+])
+def test_how_the_desktop_comes_back(machine, facts, plan):
+    assert check(machine, "start", *facts.split()) == plan
+
+
+# What in a descriptor lets someone other than administrators change the
+# companion tool (SDDL as Windows writes it), in the words of the log line.
+AU_MODIFY = "(A;OICI;0x1301bf;;;AU)"
+LOCKED = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"
+
+
+@pytest.mark.parametrize("sddl, why", [
+    # an elevated installer's C:\HOB under C:\: Authenticated Users may modify, inherited from C:\
+    ("O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIIOID;GA;;;CO)(A;OICIID;0x1200a9;;;BU)"
+     "(A;ID;0x1301bf;;;AU)(A;OICIIOID;SDGXGWGR;;;AU)",
+     "C:\\HOB gives NT AUTHORITY\\Authenticated Users the right: write data or create files, "
+     "append data or create folders, write extended attributes, write attributes, delete"),
+    ("O:BA" + LOCKED, "only administrators"),                     # owner Administrators, inheritance off
+    ("O:SY" + LOCKED, "only administrators"),
+    ("O:S-1-5-21-1-2-3-1001" + LOCKED,                            # a user's own: the owner may change it
+     "C:\\HOB is owned by S-1-5-21-1-2-3-1001, who may change its permissions"),
+    ("O:BAD:P(A;;FA;;;BA)(A;;0x4;;;BU)",
+     "C:\\HOB gives BUILTIN\\Users the right: append data or create folders"),
+    ("O:BAD:P(A;;FA;;;BA)(A;OICIIO;FA;;;BU)", "only administrators"),   # for what is made inside only
+    ("O:BAD:P(A;;FA;;;BA)(D;;FA;;;WD)", "only administrators"),   # a deny entry gives no right
+    ("O:BAD:P(A;;FA;;;BA)(A;;WD;;;WD)", "C:\\HOB gives Everyone the right: change permissions"),
+    ("O:BA", "C:\\HOB has no permissions at all: everyone has full control"),
+])
+def test_what_lets_others_change_the_companion_tool(machine, sddl, why):
+    assert check(machine, "who", "C:\\HOB", sddl) == why
+
+
 # The companion tool's verdict. Wine keeps no security descriptor: measured, every
 # file reads back as owned by the running user (S-1-5-21-0-0-0-1000) with the user
 # and SYSTEM given full control and Everyone read, so on the bench every C:\HOB
 # is one a user made, and untrusted (expected divergence: an administrator's
 # C:\HOB cannot be made here; the trusted path is run with the sections alone).
-@pytest.mark.parametrize("hob, verdict", [
-    (None, None),
-    ("file", "untrusted"),
-    ("folder", None),               # no program there
+@pytest.mark.parametrize("hob, verdict, why", [
+    (None, None, None),
+    ("file", "untrusted", "C:\\HOB is owned by "),     # the bench's user, by name
+    ("folder", None, None),               # no program there
 ])
-def test_companion_tool_verdict(hob, verdict):
+def test_companion_tool_verdict(hob, verdict, why):
     m = new_machine("hob-verdict")
     m.mkdir("C:\\probe")
     if hob == "file":
@@ -543,7 +631,12 @@ def test_companion_tool_verdict(hob, verdict):
         m.mkdir("C:\\HOB\\HOB.exe")
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0
-    assert environment(m).get("_DUVHOB") == verdict
+    env = environment(m)
+    assert env.get("_DUVHOB") == verdict
+    if why:
+        assert env["_DUVHOBWHY"].startswith(why) and env["_DUVHOBWHY"].endswith(", who may change its permissions")
+    else:
+        assert "_DUVHOBWHY" not in env
 
 
 def test_the_interpreter_reads_no_command_processor_key_of_the_user():
@@ -560,7 +653,7 @@ def test_the_interpreter_reads_no_command_processor_key_of_the_user():
 @pytest.mark.parametrize("shell, ended, started", [
     (True, True, True),
     (True, False, False),          # still running: not a second one
-    (False, True, False),          # none before the run: none after it
+    (False, True, True),           # none before the run (it had crashed): the desktop comes back
 ])
 def test_the_launcher_starts_the_shell_it_found_again(shell, ended, started):
     m = new_machine("shell-again", Kind(shell=shell))
@@ -682,3 +775,45 @@ def test_the_stop_names_what_holds_the_working_folder(held_longer):
     _, _, out = held_longer
     said = out[out.index(STOPPED) + 1]
     assert said.startswith("The folder C:\\DUV, or a file in it, is held by: simbench-holder.exe (process ")
+
+
+@pytest.mark.parametrize("shell", [True, False])
+def test_the_script_is_told_which_shell_to_end(shell):
+    """_DuvShellPid: the shell of the run's own session (the bench has one
+    session, 1); none when no shell runs. The shell is not among the processes
+    the script must never end."""
+    m = new_machine("shell-told", Kind(shell=shell))
+    m.mkdir("C:\\probe")
+    m.boot()
+    shells = [pid for name, pid in m.processes() if name == "explorer.exe"]
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    here = check(m, "here")
+    m.stop()
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
+    env = environment(m)
+    assert env["_DUVSESSION"] == here.split("=")[1] == "1"
+    if shell:
+        assert int(env["_DUVSHELLPID"]) == shells[-1]
+        assert str(shells[-1]) not in env["_DUVKEEP"].split(" ")
+    else:
+        assert "_DUVSHELLPID" not in env
+
+
+@pytest.mark.parametrize("silent", [True, False])
+def test_a_desktop_that_cannot_come_back_is_said(silent):
+    """The shell ended by the run cannot be started again (its program is gone):
+    the console and the main log say so, in either mode. (An interactive run
+    then waits for Enter in its console window; the bench gives programs pipes,
+    not a console, and a run without a console never waits.)"""
+    m = new_machine("shell-gone", Kind(shell=True))
+    m.mkdir("C:\\probe")
+    m.put("C:\\probe\\end-shell")
+    m.put("C:\\probe\\no-shell-program")
+    m.boot()
+    r = launch(m, "DUV.exe", "DUV.exe", *(["/s"] if silent else []), input="\n")
+    m.stop()
+    said = [l for l in lines(r.stdout) if "desktop" in l]
+    assert len(said) == 1 and said[0].startswith("DUV could not start the Windows desktop again as its user")
+    assert said[0].endswith(". Sign out and sign in again to get it back.")
+    assert said[0] in lines(m.read("C:\\DUV\\DUV.txt"))
+    assert r.returncode == 0 and m.exists("C:\\probe\\explorer.off")

@@ -155,6 +155,23 @@ def test_known_programs_end_by_image_name():
     assert logged == ["explorer.exe"] * shells + [name(p) for p, w in KNOWN if w == "log"]
 
 
+def test_known_programs_spare_the_processes_that_started_the_run():
+    """A known program's name on a process that started the run (a deployment's
+    installer, say, in _DuvKeep) ends every other process of that name, not it;
+    the record names only the one ended."""
+    m = booted("known-parents")
+    start_programs(m, "C:\\Apps\\install.exe", "C:\\Deploy\\install.exe")
+    first, second = [pid for name, pid in m.processes() if name == "install.exe"]
+    keep = f"{second} 4"
+    filter = " ".join(f'/fi "PID ne {p}"' for p in keep.split())
+    r = run(m, "/s", sections=FRAME + ("08",), boot=False, env={"_DuvKeep": keep, "_DuvKeepFilter": filter})
+    running = [pid for _, pid in r.processes]
+    assert first not in running and second in running
+    assert [l for l in r.text("C:\\DUV\\Removed.txt") if "install.exe" in l] == [
+        f"process\tinstall.exe (pid {first})\tended"]
+    assert r.args("taskkill").count(f"/f /im install.exe {filter}") == 1
+
+
 # --- every other process ---------------------------------------------------------------
 
 # Programs running when the sweep over all processes starts: (path, survives).

@@ -47,6 +47,7 @@ def test_program_names_are_read_whole(tmp_path):
         m.put(p, m.path("C:\\windows\\simbench-recorder.exe").read_bytes())
     m.settings(timeout__max_wait=0)
     m.boot()
+    shells = [(n, pid) for n, pid in m.processes() if n == "explorer.exe"]
     start_programs(m, *(p for p, _ in PROGRAMS))
     # The working folder only: the shell's search of the opening sections
     # is not what this test is about.
@@ -71,7 +72,10 @@ def test_program_names_are_read_whole(tmp_path):
     # protected one; the known-process kills name their catalogue entries
     kills = [k[len(KILL):] for k in r.calls("taskkill") if k.startswith(KILL)]
     quoted = [k for k in kills if k.startswith('"')]
-    assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe", "explorer.exe"]
+    assert sorted(k for k in kills if k not in quoted) == ["*Optimizer*", "OptimizerPro.exe"]
+    # the shell, a known process too, is ended by its id (only this session's)
+    assert [k for k in r.calls("taskkill") if "explorer" in k.lower()] == []
+    assert {f"/f /pid {pid}" for n, pid in shells} <= set(r.args("taskkill"))
     assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
     # the listings and markers went with the sections that read them; the
     # record of the processes ended stays

@@ -1,5 +1,5 @@
 // taskkill: ends running processes the way Windows' kill tool does.
-//   taskkill [/f] [/t] { /pid N | /im NAME } ...
+//   taskkill [/f] [/t] { /pid N | /im NAME } ... [/fi "PID ne N"]...
 // Options in any case, several /pid and /im in one call; NAME may hold '*'
 // and '?' and is compared without regard to case. With /f a process is
 // terminated at once (and waited for, so that it is gone when the tool
@@ -9,11 +9,14 @@
 // standard error (ERROR). Exit code: 0 when every target was ended, 128 when
 // a target was not found, 1 when a process could not be ended. A wrong
 // command line (an unknown word such as "1", /pid without a number) ends
-// nothing and exits with 1.
+// nothing and exits with 1. A filter "PID ne N" (the only one read) leaves
+// process N out of every target; a target whose every match is left out
+// ends nothing and is not an error.
 #include "common.h"
 
 #include <tlhelp32.h>
 
+#include <cwchar>
 #include <set>
 
 namespace {
@@ -78,7 +81,7 @@ bool end_process(DWORD pid, bool force, std::wstring* reason) {
 
 class Killer {
  public:
-  Killer(bool force, bool tree) : force_(force), tree_(tree) {}
+  Killer(bool force, bool tree, const std::set<DWORD>& spared) : force_(force), tree_(tree), spared_(spared) {}
 
   int result() const { return failed_ ? 1 : (missing_ ? 128 : 0); }
 
@@ -89,6 +92,7 @@ class Killer {
       bool match = t.by_pid ? std::to_wstring(e.pid) == t.value : bench::wildcard_match(t.value, e.image);
       if (!match || e.pid == GetCurrentProcessId()) continue;
       found = true;
+      if (spared_.count(e.pid)) continue;
       if (ended_.count(e.pid)) continue;  // already gone with a tree
       if (tree_) kill_children(list, e.pid, 0);
       std::wstring reason;
@@ -133,6 +137,7 @@ class Killer {
   }
 
   bool force_, tree_;
+  std::set<DWORD> spared_;
   bool failed_ = false, missing_ = false;
   std::set<DWORD> ended_;
 };
@@ -144,6 +149,7 @@ int main() {
   std::vector<std::wstring> args = bench::arguments();
   bool force = false, tree = false;
   std::vector<Target> targets;
+  std::set<DWORD> spared;
   for (size_t i = 1; i < args.size(); ++i) {
     std::wstring a = bench::lower(args[i]);
     if (a == L"/?") {
@@ -160,13 +166,21 @@ int main() {
       if (a == L"/pid" && value.find_first_not_of(L"0123456789") != std::wstring::npos)
         return bench::usage_error(L"Invalid argument/option - '" + value + L"'.");
       targets.push_back({a == L"/pid", value});
+    } else if (a == L"/fi") {
+      if (i + 1 >= args.size()) return bench::value_expected(args[i]);
+      std::wstring f = bench::lower(args[++i]);
+      const std::wstring prefix = L"pid ne ";
+      std::wstring number = f.compare(0, prefix.size(), prefix) == 0 ? f.substr(prefix.size()) : L"";
+      if (number.empty() || number.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return bench::usage_error(L"The search filter cannot be recognized.");
+      spared.insert(static_cast<DWORD>(std::wcstoul(number.c_str(), nullptr, 10)));
     } else {
       return bench::usage_error(L"Invalid argument/option - '" + args[i] + L"'.");
     }
   }
   if (targets.empty()) return bench::usage_error(L"Invalid syntax. Neither /FI nor /PID nor /IM were specified.");
 
-  Killer killer(force, tree);
+  Killer killer(force, tree, spared);
   for (const Target& t : targets) killer.kill(t);
   return killer.result();
 }

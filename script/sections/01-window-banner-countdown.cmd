@@ -23,6 +23,7 @@ ECHO #                                                                       #
 ECHO #		         #
 ECHO #               DUV will launch automatically...                        #
 ECHO #########################################################################
-@@# _DuvHob is the launcher's verdict on the companion tool: "trusted" only when
-@@# nothing but administrators can change it. An untrusted one counts as absent.
-if not "%_DuvHob%" == "trusted" %SystemRoot%\System32\timeout.exe /T 10 >nul
+@@# _DuvHob is set by the launcher when the companion tool C:\HOB\HOB.exe is
+@@# there (trusted or not): its presence alone skips the countdown. Whether
+@@# its files run and its process is spared is the verdict's, later.
+if not defined _DuvHob %SystemRoot%\System32\timeout.exe /T 10 >nul

@@ -18,7 +18,7 @@ echo.
 echo DUV has stopped before changing anything. It keeps its logs in the folder C:\DUV,
 if exist C:\DUV echo but a file named C:\DUV is in the way. Move or rename that file, then run DUV again.
 if not exist C:\DUV echo but that folder could not be made. Make sure drive C: can be written to, then run DUV again.
-if not "%_DuvHob%" == "trusted" %SystemRoot%\System32\timeout.exe /T 60
+if not defined _DuvHob %SystemRoot%\System32\timeout.exe /T 60
 exit
 )
 @@# An earlier run's logs and undo tools stayed until now, when the countdown
@@ -37,15 +37,20 @@ cd /d C:\DUV
 @@# lock and started the shell: while it is there, the run has not finished,
 @@# and the launcher then does both itself. It names reg by its full path.
 echo %SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f >C:\DUV\EnableTaskManager.bat
-@@# Stop the shell: the last process whose image is explorer.exe. Its number
-@@# is the second quoted field of tasklist's CSV row, taken with the quotes
-@@# and kept only when what lies between them is all digits. (Windows' for /f
-@@# splits at every comma, inside quotes too: with the rows filtered by image
-@@# name, the first field never holds one.) pid is cleared first: an inherited
-@@# value must never name the process that is ended when no shell is running.
+@@# Stop the shell of this run's own session: the launcher chose it
+@@# (_DuvShellPid, its id), and none at all in a session without a desktop
+@@# (a deployment's run as SYSTEM in session 0): another session's shell is
+@@# another user's desktop and is never ended. Without the launcher, the
+@@# last process whose image is explorer.exe: its number is the second quoted
+@@# field of tasklist's CSV row, taken with the quotes and kept only when
+@@# what lies between them is all digits. (Windows' for /f splits at every
+@@# comma, inside quotes too: with the rows filtered by image name, the
+@@# first field never holds one.) pid is cleared first: an inherited value
+@@# must never name the process that is ended when no shell is running.
 set pid=
-%SystemRoot%\System32\tasklist.exe /fi "imagename eq explorer.exe" /fo csv /nh >C:\DUV\process.txt
-for /f "usebackq tokens=2 delims=," %%i in ("C:\DUV\process.txt") do set "pid=%%~i"
+if "%_DuvShell%" == "launcher" if defined _DuvShellPid set "pid=%_DuvShellPid%"
+if not "%_DuvShell%" == "launcher" %SystemRoot%\System32\tasklist.exe /fi "imagename eq explorer.exe" /fo csv /nh >C:\DUV\process.txt
+if exist C:\DUV\process.txt for /f "usebackq tokens=2 delims=," %%i in ("C:\DUV\process.txt") do set "pid=%%~i"
 if defined pid for /f "delims=0123456789" %%c in ("%pid%") do set pid=
 if defined pid %SystemRoot%\System32\taskkill.exe /f /pid %pid% > nul
-del C:\DUV\process.txt
+if exist C:\DUV\process.txt del C:\DUV\process.txt

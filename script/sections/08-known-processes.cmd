@@ -46,12 +46,37 @@ set _Field=
 @@# each marker it matches, found by for /d. The pattern stands unquoted
 @@# there: some interpreters match no quoted pattern in a for, and no pattern
 @@# of the catalogue holds a blank.
-@@each processes/logged-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/logged-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/logged-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME}>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
-@@each processes/console-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@# The processes the launcher spares (_DuvKeep: the ones that started the
+@@# run, a deployment's agent say, and the shells of other sessions) are
+@@# left out of every kill by name: _DuvKeepFilter, the launcher's, holds a
+@@# filter /fi "PID ne N" for each. Each is marked S.N, which the record
+@@# below leaves out.
+for %%k in (%_DuvKeep%) do mkdir "C:\DUV\Ended\S.%%k" 2>nul
+@@# The shell first: explorer.exe ended by id, each one of the listing that
+@@# is not among the ids the launcher spares (_DuvKeep: the processes that
+@@# started the run and every other session's shell, another user's
+@@# desktop). The id comes from the listing's second field and reaches
+@@# taskkill only as a for variable.
+if exist "C:\DUV\Running\N.explorer.exe" for /f "delims=" %%l in (C:\DUV\Running.txt) do (
+set _Field=
+set _Shell=
+set _Pid=
+for %%n in (%%l) do if not defined _Field (set _Field=1& if /i "%%~n" == "explorer.exe" set _Shell=1) else if defined _Shell if not defined _Pid (
+set _Pid=1
+set _Spare=
+for %%k in (%_DuvKeep%) do if "%%k" == "%%~n" set _Spare=1
+if not defined _Spare %SystemRoot%\System32\taskkill.exe /f /pid %%~n>>C:\DUV\DUV.txt 2>nul
+)
+)
+if exist "C:\DUV\Running\N.explorer.exe" mkdir "C:\DUV\Ended\N.explorer.exe" 2>nul
+set _Shell=
+set _Spare=
+@@each processes/logged-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter%>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-1: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter% 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter%>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-2: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter% 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/logged-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter%>>C:\DUV\DUV.txt 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
+@@each processes/console-3: if exist "C:\DUV\Running\N.{BARE}" (%SystemRoot%\System32\taskkill.exe /f /im {NAME} %_DuvKeepFilter% 2>nul& if "/{BARE}/"=="{FIND}" (mkdir "C:\DUV\Ended\N.{BARE}" 2>nul) else for /d %%d in (C:\DUV\Running\N.{BARE}) do mkdir "C:\DUV\Ended\%%~nxd" 2>nul)
 @@# The record: every process of the first listing whose name was marked
 @@# ended, by name and number, and whether its number is still running in a
 @@# second listing (numbers are digits: their markers P.NUMBER are safe).
@@ -71,7 +96,7 @@ for %%p in (%%l) do if defined _Field (if not defined _Pid (
 set _Pid=1
 for %%n in (%%l) do if defined _Field (
 set _Field=
-if exist "C:\DUV\Ended\N.%%~n\" if exist "C:\DUV\Ended\P.%%~p\" (echo process	%%~n ^(pid %%~p^)	could not be ended>>C:\DUV\Removed.txt) else (echo process	%%~n ^(pid %%~p^)	ended>>C:\DUV\Removed.txt)
+if exist "C:\DUV\Ended\N.%%~n\" if not exist "C:\DUV\Ended\S.%%~p\" if exist "C:\DUV\Ended\P.%%~p\" (echo process	%%~n ^(pid %%~p^)	could not be ended>>C:\DUV\Removed.txt) else (echo process	%%~n ^(pid %%~p^)	ended>>C:\DUV\Removed.txt)
 )
 )) else set _Field=1
 )

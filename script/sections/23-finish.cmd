@@ -51,12 +51,12 @@ if not defined silent start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
 @@# The launcher starts the shell again once the script has ended, as the
 @@# user it belonged to. Only when there is no launcher, or it no longer runs
 @@# (the sweep over all processes ends one stored as duv.exe), is the shell
-@@# started here.
+@@# started here; never in session 0, which has no desktop.
 set _DuvLauncherRuns=
 if "%_DuvShell%" == "launcher" %SystemRoot%\System32\tasklist.exe /fi "pid eq %_DuvLauncher%" /fo csv /nh >C:\DUV\launcher.txt
 if exist C:\DUV\launcher.txt for /f "usebackq tokens=2 delims=," %%i in ("C:\DUV\launcher.txt") do if "%%~i" == "%_DuvLauncher%" set _DuvLauncherRuns=1
 if exist C:\DUV\launcher.txt del C:\DUV\launcher.txt
-if not defined _DuvLauncherRuns start %SystemRoot%\explorer.exe
+if not defined _DuvLauncherRuns if not "%_DuvSession%" == "0" start %SystemRoot%\explorer.exe
 @@# The undo file goes last: while it is there, the launcher lifts the lock
 @@# and starts the shell itself, should the run end before this line.
 del C:\DUV\EnableTaskManager.bat

@@ -2,6 +2,8 @@
 @@# records its arguments, its own bytes, the environment it was given and the
 @@# interpreter's own values, lists the running processes when
 @@# C:\probe\list-processes exists, ends the shell when C:\probe\end-shell exists,
+@@# takes the shell's program away and starts the main log when
+@@# C:\probe\no-shell-program exists (so that the shell cannot come back),
 @@# then ends as the real script does (its end mark says "restart" when
 @@# C:\probe\restart exists, "complete" otherwise; C:\probe\mark holds a mark
 @@# that stands in its place), or without a mark and without deleting itself
@@ -13,6 +15,8 @@ set >C:\probe\env.txt
 echo %date%;%time%;%errorlevel%>C:\probe\dynamic.txt
 if exist C:\probe\list-processes %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\probe\processes.txt
 if exist C:\probe\end-shell %SystemRoot%\System32\taskkill.exe /f /im explorer.exe >nul
+if exist C:\probe\no-shell-program move %SystemRoot%\explorer.exe C:\probe\explorer.off >nul
+if exist C:\probe\no-shell-program echo Virelane Removal Tool Log>C:\DUV\DUV.txt
 if exist C:\probe\keep exit
 set _DuvEnd=complete
 if exist C:\probe\restart set _DuvEnd=restart
