@@ -378,9 +378,9 @@ class Machine:
             found.append(f"{program.rsplit(chr(92), 1)[-1].rsplit('/', 1)[-1]} [{stat[0]}, {cpu:.0f} s CPU]")
         return sorted(found)
 
-    # What runs on every machine once Windows has started: its services (Wine's
-    # service manager, plug and play, the service host, the driver host).
-    SERVICES = ("services.exe", "plugplay.exe", "svchost.exe", "winedevice.exe")
+    # What runs on every machine once Windows has started: its service manager
+    # (which services it then starts depends on the machine's seed).
+    SERVICES = ("services.exe",)
 
     def boot(self, tries: int = 3) -> None:
         """Bring the machine up as a user finds it: Windows' services started and
