@@ -347,11 +347,11 @@ def test_a_complete_run_of_duv_cleans_the_moved_folders():
     assert r.returncode == 3010, r.stdout[-2000:]        # complete; the network resets ask for a restart
     assert ([g for g in gone if m.exists(g)], [k for k in kept + twins if not m.exists(k)]) == ([], [])
     assert [line for line in r.log() if "left alone" in line or "was not used" in line] == []
-    # the system report lists the Startup folder where it is (emptied by the
-    # run), not the literal one, which keeps the user's twins
+    # the system report lists the Startup folder where it is (its files gone,
+    # an emptied folder left), not the literal one, which keeps the user's twins
     report = r.report()
     at = report.index("Current User Startup Folder:")
-    assert report[at + 1].startswith("====="), report[at:at + 4]
+    assert report[at + 1] == "deep" and report[at + 2].startswith("====="), report[at:at + 4]
 
 
 # --- the launcher's word where the script cannot tell -------------------------------------

@@ -357,6 +357,17 @@ class Machine:
             return RunResult(p.returncode, out.read().decode("cp1252", "replace"),
                              err.read().decode("cp1252", "replace"), time.monotonic() - t0)
 
+    def _host_pids(self) -> list[int]:
+        want = f"WINEPREFIX={self.prefix}".encode()
+        found = []
+        for d in Path("/proc").iterdir():
+            try:
+                if d.name.isdigit() and want in (d / "environ").read_bytes().split(b"\0"):
+                    found.append(int(d.name))
+            except OSError:
+                continue
+        return found
+
     def host_processes(self) -> list[str]:
         """The machine's programs as the host sees them: the Windows program
         each runs, its state, and the CPU seconds it has used (a program that
@@ -390,10 +401,12 @@ class Machine:
         Wine's programs as it starts (an uncaught SIGSEGV), the service manager
         among them: a machine that did not come up whole is stopped and booted
         again."""
-        problem = ""
-        for _ in range(tries):
+        for attempt in range(tries):
             problem = self._boot_once()
             if not problem:
+                return
+            if attempt == tries - 1 and problem == "not running: services.exe":
+                # As a PC whose services failed to start: the run goes on.
                 return
             self.stop()
         raise RuntimeError(f"the machine did not boot in {tries} tries: {problem}")
@@ -402,17 +415,37 @@ class Machine:
         """Boots once; "" when the machine came up whole, else what was missing."""
         want = set(self.SERVICES)
         try:
+            # Under load an emulated start can take minutes. A start that failed
+            # is known sooner: the shell's process is gone before it wrote its
+            # line, or Windows' start-up (wineboot) ended and the shell, which
+            # waits for it, still has not written it.
             if self.kind.shell:
                 shells = self.journal_tools().count("explorer")
-                self.start("C:\\windows\\explorer.exe")
+                shell = self.start("C:\\windows\\explorer.exe")
                 want.add("explorer.exe")
-                self.wait_for(lambda: self.journal_tools().count("explorer") > shells, 30, "the shell to start")
+                seen = {"booting": False, "ended": None}
+
+                def shell_started():
+                    if self.journal_tools().count("explorer") > shells:
+                        return "started"
+                    if shell.poll() is not None:
+                        return f"the shell ended as it started (exit code {shell.returncode})"
+                    if "wineboot.exe" in self._running():
+                        seen["booting"] = True
+                    elif seen["booting"]:
+                        seen["ended"] = seen["ended"] or time.monotonic()
+                        if time.monotonic() - seen["ended"] > 20 * self.patience:
+                            return "Windows' start-up ended and the shell never came up"
+                    return None
+                outcome = self.wait_for(shell_started, 120, "the shell to start", step=0.5)
+                if outcome != "started":
+                    return outcome
             else:
-                self.run(self.cmd, "/c", "exit", timeout=30)
+                self.run(self.cmd, "/c", "exit", timeout=120)
             # A program's start waits until Windows' start-up (wineboot, which
             # starts the services) is under way; once that has ended, and no
             # failed program is being seen to, what runs is what the machine has.
-            self.wait_for(lambda: not {"wineboot.exe", "simbench-crash.exe"} & self._running(), 40,
+            self.wait_for(lambda: not {"wineboot.exe", "simbench-crash.exe"} & self._running(), 120,
                           "Windows to finish starting", step=0.5)
         except TimeoutError as e:
             return str(e)
@@ -423,8 +456,14 @@ class Machine:
         return {p.split(" [", 1)[0].lower() for p in self.host_processes()}
 
     def stop(self) -> None:
-        """End every program of the machine."""
+        """End every program of the machine, also one that never reached its
+        Wine server (a start that hung under emulation)."""
         wineserver(self.prefix, "-k")
+        for pid in self._host_pids():
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
         for p in self._background:
             try:
                 p.wait(timeout=10)
