@@ -443,9 +443,9 @@ class Machine:
             else:
                 self.run(self.cmd, "/c", "exit", timeout=120)
             # A program's start waits until Windows' start-up (wineboot, which
-            # starts the services) is under way; once that has ended, and no
-            # failed program is being seen to, what runs is what the machine has.
-            self.wait_for(lambda: not {"wineboot.exe", "simbench-crash.exe"} & self._running(), 120,
+            # starts the services) is under way; once that has ended, what runs
+            # is what the machine has.
+            self.wait_for(lambda: "wineboot.exe" not in self._running(), 120,
                           "Windows to finish starting", step=0.5)
         except TimeoutError as e:
             return str(e)

@@ -156,7 +156,7 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     native = standins[max(want["halves"])]
     shutil.copy2(native / "explorer.exe", windows / "explorer.exe")
     shutil.copy2(native / "notepad.exe", windows / "notepad.exe")
-    for name in ("sleeper", "recorder", "decoy", "holder", "crash"):
+    for name in ("sleeper", "recorder", "decoy", "holder"):
         shutil.copy2(native / f"{name}.exe", windows / f"simbench-{name}.exe")
     overrides = {**{f"{n}.exe": "native" for n in STANDIN_OVERRIDES}, "chcp.com": "native", "more.com": "native",
                  "wmic.exe": "native"}
@@ -167,9 +167,13 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
                 interpreter.native_copy(cmd / half / "cmd.exe", windows / folder_name / "cmd.exe")
         overrides["cmd.exe"] = "native"
     reg.append(prefix / "user.reg", "Software\\Wine\\DllOverrides", overrides)
-    # A program that fails with an unhandled exception ends at once and leaves
-    # a journal line, in both registry views (see crash.cpp).
-    debugger = {"Auto": "1", "Debugger": "C:\\windows\\simbench-crash.exe %ld %ld"}
+    # A program that fails with an unhandled exception ends at once, as on a
+    # Windows without a post-mortem debugger: the debugger named is no program,
+    # so none starts. Wine's own would keep the program suspended for minutes
+    # under emulation (a run's sweep then ends it halfway), and any program
+    # started while Windows' start-up has not finished waits for that start-up:
+    # a debugger of the start-up itself would wait for ever.
+    debugger = {"Auto": "1", "Debugger": "C:\\windows\\simbench-no-debugger.exe %ld %ld"}
     for view in ("Software", "Software\\Wow6432Node") if want["wow64"] else ("Software",):
         reg.append(prefix / "system.reg", f"{view}\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", debugger)
     (drive / "SimBench").mkdir(exist_ok=True)
