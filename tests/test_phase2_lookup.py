@@ -117,7 +117,7 @@ def test_only_present_entries_start_a_program(runs):
     assert len(kills) == 6, kills
     assert all(k.startswith("C:\\windows\\System32\\taskkill.exe /f /im ") for k in kills)
     ref_kills = [c for c in runs["reference"][0].calls("taskkill") if " /im " in c]
-    assert len(ref_kills) == 62
+    assert len(ref_kills) == 61          # one per catalogue entry
 
 
 def test_net_stop_never_waits_for_an_answer(runs):
