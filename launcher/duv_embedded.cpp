@@ -51,43 +51,10 @@ void log_line(const std::string& line) {
 void bring_back_the_shell() {
     if (g_shell_done) return;
     g_shell_done = true;
-    const std::string shell = windows_folder() + "\\explorer.exe";
-    ShellFacts f;
-    f.desktop_session = g_session != 0 && g_session != kNoSession;
-    f.shell_runs = shell_of_this_session(shell) != 0;
-    if (!f.desktop_session || f.shell_runs) return;
-    HANDLE own = own_token();
-    HANDLE session = session_user_token(g_session);
-    HANDLE linked = own_linked_token();
-    f.shell_token = g_shell_token != nullptr;
-    f.session_token = session != nullptr;
-    f.linked_token = linked != nullptr;
-    f.desktop_is_run_user = g_shell_token ? same_user(g_shell_token, own)
-                          : session ? same_user(session, own)
-                                    : session_user_is_this_account(g_session);
-    f.logon_service = logon_service_usable();
-    f.assign_primary = may_assign_primary_token();
-    bool started = false;
-    for (ShellWay way : plan_shell_start(f).ways) {
-        HANDLE token = way == ShellWay::shell_token_by_logon_service || way == ShellWay::shell_token_as_user
-                           ? g_shell_token
-                       : way == ShellWay::session_token_as_user || way == ShellWay::session_token_by_logon_service
-                           ? session
-                           : linked;
-        const bool by_service = way == ShellWay::shell_token_by_logon_service ||
-                                way == ShellWay::session_token_by_logon_service ||
-                                way == ShellWay::linked_token_by_logon_service;
-        if (start_shell_as(token, shell, by_service)) {
-            started = true;
-            break;
-        }
-    }
-    for (HANDLE h : {own, session, linked})
-        if (h) CloseHandle(h);
-    if (started) return;
-    const std::string why = !f.logon_service ? " (the Secondary Logon service is off)" : "";
-    const std::string line = "DUV could not start the Windows desktop again as its user" + why +
-                             ". Sign out and sign in again to get it back.";
+    std::string way;
+    bool service_off = false;
+    if (start_the_shell_again(g_session, g_shell_token, way, service_off) != ShellBack::failed) return;
+    const std::string line = shell_not_back_line(service_off);
     log_line(line);
     say(line);
     // An interactive run keeps its window open until the message is read.
@@ -208,8 +175,29 @@ void run_script(const char* argument) {
         if (f.cloud) told[L"_DuvCloud" + name] = L"1";
         if (!f.replaced.empty()) told[L"_DuvWas" + name] = for_the_log(f.replaced);
     }
+    // The carried tool, which the launcher wrote into its private folder.
+    told[L"_DuvTool"] = widen(kToolPath);
     const std::wstring environment = environment_block(g_profile, folders, told);
-    if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment)) {
+    // Should the launcher be ended from outside while the script runs on, the
+    // tool brings the desktop back at the script's end, as its user: it needs
+    // the shell's token taken before the run, which only the launcher holds.
+    // The interpreter gets a handle to it (not inherited by anything it
+    // starts), and the private folder the facts that let the tool tell this
+    // launcher and this interpreter from later processes given their ids.
+    const Prepared hand_over = [](const PROCESS_INFORMATION& pi) {
+        HANDLE remote = nullptr;
+        if (!g_shell_token || !DuplicateHandle(GetCurrentProcess(), g_shell_token, pi.hProcess, &remote, 0, FALSE,
+                                               DUPLICATE_SAME_ACCESS))
+            remote = nullptr;
+        write_private_file(kHandOver,
+                           "launcher " + std::to_string(GetCurrentProcessId()) + " " +
+                               std::to_string(process_started(GetCurrentProcess())) + "\r\n" +
+                               "interpreter " + std::to_string(pi.dwProcessId) + " " +
+                               std::to_string(process_started(pi.hProcess)) + "\r\n" +
+                               "token " + std::to_string(reinterpret_cast<ULONG_PTR>(remote)) + "\r\n");
+    };
+    if (!start(cmd, "\"" + cmd + "\" /d /e:on /v:off /c C:\\DUV.bat " + argument, system, true, &environment,
+               nullptr, &hand_over)) {
         say("DUV could not start the command interpreter " + cmd + ".");
         g_exit_code = kInterpreterDidNotStart;
     }

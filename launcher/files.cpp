@@ -12,6 +12,9 @@
 
 // The script text, linked in as raw bytes with one zero byte after its end.
 extern "C" const char _binary_DUV_txt_start[];
+// The carried tool, DUVTool.exe, linked in as raw bytes.
+extern "C" const char _binary_DUVTool_exe_start[];
+extern "C" const char _binary_DUVTool_exe_end[];
 
 namespace duv {
 
@@ -25,6 +28,18 @@ const char kUndoFile[] = "C:\\DUV\\EnableTaskManager.bat";
 // Written by the script's last step before it deletes itself: the run reached
 // its end. Only administrators can write into C:\DUV.
 const char kEndMark[] = "C:\\DUV\\Finished.txt";
+// The run's private folder: only administrators and the system can read it.
+// It holds the carried tool and what the launcher hands the script that no
+// one else may read. Made anew by every run; the script's emptying of C:\DUV
+// keeps it.
+const char kPrivateFolder[] = "C:\\DUV\\Private";
+const char kToolPath[] = "C:\\DUV\\Private\\DUVTool.exe";
+const char kHandOver[] = "C:\\DUV\\Private\\Desktop.txt";
+// Its descriptor: owner Administrators (O:BA); a protected DACL (D:P, nothing
+// inherited from C:\DUV, which lets Authenticated Users read); full access to
+// Administrators and to SYSTEM, passed on to what is made inside; no one
+// else has any right.
+const char kPrivateSddl[] = "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 namespace {
 
@@ -43,13 +58,13 @@ namespace {
 // Administrators already.
 const char kProtectedSddl[] = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FR;;;AU)";
 
-// Security attributes holding the protected descriptor; empty when the text
-// could not be converted (then nothing is made).
+// Security attributes holding the protected descriptor (or another one);
+// empty when the text could not be converted (then nothing is made).
 struct Protected {
     SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    Protected() {
-        ConvertStringSecurityDescriptorToSecurityDescriptorA(kProtectedSddl, SDDL_REVISION_1,
-                                                             &sa.lpSecurityDescriptor, nullptr);
+    explicit Protected(const char* sddl = kProtectedSddl) {
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sa.lpSecurityDescriptor,
+                                                             nullptr);
     }
     ~Protected() { LocalFree(sa.lpSecurityDescriptor); }
     bool ready() const { return sa.lpSecurityDescriptor != nullptr; }
@@ -154,7 +169,47 @@ bool write_script(Protected& sd) {
     return false;
 }
 
+// Writes DATA to a new file PATH in the private folder, with its descriptor:
+// never through a link, never over anything already there.
+bool write_new_file(const char* path, const char* data, size_t size, Protected& sd) {
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, &sd.sa, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    bool written = WriteFile(f, data, static_cast<DWORD>(size), &n, nullptr) && n == size;
+    return CloseHandle(f) && written;
+}
+
+// The private folder, made anew, and the carried tool in it. What an earlier
+// run left there (only administrators could put it there) goes first: its
+// plain files, then the folder; a link in its place is removed as a link.
+bool make_private_folder() {
+    Entry e = entry_at(kPrivateFolder);
+    if (e == Entry::link) RemoveDirectoryA(kPrivateFolder);
+    if (e == Entry::folder) {
+        WIN32_FIND_DATAA d;
+        HANDLE h = FindFirstFileA((std::string(kPrivateFolder) + "\\*").c_str(), &d);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+                    delete_plain_file(std::string(kPrivateFolder) + "\\" + d.cFileName);
+            } while (FindNextFileA(h, &d));
+            FindClose(h);
+        }
+        RemoveDirectoryA(kPrivateFolder);
+    }
+    Protected sd(kPrivateSddl);
+    if (!sd.ready() || !CreateDirectoryA(kPrivateFolder, &sd.sa)) return false;
+    return write_new_file(kToolPath, _binary_DUVTool_exe_start,
+                          static_cast<size_t>(_binary_DUVTool_exe_end - _binary_DUVTool_exe_start), sd);
+}
+
 }  // namespace
+
+bool write_private_file(const char* path, const std::string& text) {
+    Protected sd(kPrivateSddl);
+    return sd.ready() && write_new_file(path, text.data(), text.size(), sd);
+}
 
 Entry entry_at(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
@@ -266,6 +321,11 @@ int prepare(bool silent, std::string& moved_to) {
 
     // A mark an earlier run's script left must not speak for this run.
     delete_plain_file(kEndMark);
+
+    if (!make_private_folder())
+        return stop({"DUV could not make its private folder " + std::string(kPrivateFolder) +
+                         " or write its tool there.",
+                     "Make sure drive C: can be written to, then run DUV again."}, silent);
 
     if (!write_script(sd))
         return stop({"DUV could not write its script file " + std::string(kBatchPath) + ".",

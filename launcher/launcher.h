@@ -22,6 +22,7 @@
 #define _WIN32_WINNT 0x0600
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,9 +76,13 @@ int stop(const std::vector<std::string>& lines, bool silent);
 
 // Starts PROGRAM (a full path; no search) with COMMAND_LINE in FOLDER and, if
 // WAIT, waits until it ends; ENVIRONMENT, when given, is the whole environment
-// block. Returns false when it could not be started; EXIT_CODE gets its code.
+// block. PREPARED, when given, is called with the new process suspended,
+// before it runs. Returns false when it could not be started; EXIT_CODE gets
+// its code.
+typedef std::function<void(const PROCESS_INFORMATION&)> Prepared;
 bool start(const std::string& program, const std::string& command_line, const std::string& folder,
-           bool wait, const std::wstring* environment = nullptr, DWORD* exit_code = nullptr);
+           bool wait, const std::wstring* environment = nullptr, DWORD* exit_code = nullptr,
+           const Prepared* prepared = nullptr);
 
 // --- files.cpp ---------------------------------------------------------------------------
 
@@ -86,6 +91,14 @@ extern const char kScriptPath[];
 extern const char kBatchPath[];
 extern const char kUndoFile[];
 extern const char kEndMark[];
+extern const char kPrivateFolder[];
+extern const char kPrivateSddl[];
+extern const char kToolPath[];
+extern const char kHandOver[];
+
+// Writes TEXT to a new file PATH of the private folder, with its descriptor,
+// never through a link nor over anything there.
+bool write_private_file(const char* path, const std::string& text);
 
 enum class Entry { none, file, folder, link, unknown };
 Entry entry_at(const std::string& path);
@@ -235,6 +248,16 @@ bool may_assign_primary_token();
 // Starts the shell with TOKEN, through the Secondary Logon service or
 // directly.
 bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_service);
+// After the run: the shell of SESSION started again, as its user, when none
+// runs there (never in session 0, never with the run's own token), by the
+// ways plan_shell_start gives; SHELL_TOKEN is the shell's token taken before
+// the run, or null. WAY gets the way that worked; SERVICE_OFF tells that the
+// Secondary Logon service is disabled. The launcher calls it at the end of a
+// run, the carried tool when the launcher was ended from outside.
+enum class ShellBack { not_needed, started, failed };
+ShellBack start_the_shell_again(DWORD session, HANDLE shell_token, std::string& way, bool& service_off);
+// The line the console and the main log get when no way worked.
+std::string shell_not_back_line(bool service_off);
 // Whether a process runs from exactly this image file.
 bool image_runs(const std::string& image);
 
@@ -244,6 +267,10 @@ struct ProcessRecord {
     DWORD parent = 0;
     ULONGLONG started = 0;
 };
+// When PROCESS started (a handle with at least limited query access): with
+// its id, what tells it from a later process given the same id. 0 when it
+// cannot be read.
+ULONGLONG process_started(HANDLE process);
 // SELF and the processes that started it, nearest first, read from PROCESSES:
 // the chain ends at a parent that is gone, whose start cannot be read, or that
 // started after its child (its id was given again to another process).

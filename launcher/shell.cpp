@@ -348,6 +348,51 @@ bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_servic
     return true;
 }
 
+ShellBack start_the_shell_again(DWORD session, HANDLE shell_token, std::string& way, bool& service_off) {
+    const std::string shell = windows_folder() + "\\explorer.exe";
+    ShellFacts f;
+    f.desktop_session = session != 0 && session != kNoSession;
+    f.shell_runs = shell_of_this_session(shell) != 0;
+    if (!f.desktop_session || f.shell_runs) return ShellBack::not_needed;
+    HANDLE own = own_token();
+    HANDLE user = session_user_token(session);
+    HANDLE linked = own_linked_token();
+    f.shell_token = shell_token != nullptr;
+    f.session_token = user != nullptr;
+    f.linked_token = linked != nullptr;
+    f.desktop_is_run_user = shell_token ? same_user(shell_token, own)
+                          : user ? same_user(user, own)
+                                 : session_user_is_this_account(session);
+    f.logon_service = logon_service_usable();
+    f.assign_primary = may_assign_primary_token();
+    service_off = !f.logon_service;
+    bool started = false;
+    for (ShellWay w : plan_shell_start(f).ways) {
+        HANDLE token = w == ShellWay::shell_token_by_logon_service || w == ShellWay::shell_token_as_user
+                           ? shell_token
+                       : w == ShellWay::session_token_as_user || w == ShellWay::session_token_by_logon_service
+                           ? user
+                           : linked;
+        const bool by_service = w == ShellWay::shell_token_by_logon_service ||
+                                w == ShellWay::session_token_by_logon_service ||
+                                w == ShellWay::linked_token_by_logon_service;
+        if (start_shell_as(token, shell, by_service)) {
+            started = true;
+            way = way_name(w);
+            break;
+        }
+    }
+    for (HANDLE h : {own, user, linked})
+        if (h) CloseHandle(h);
+    return started ? ShellBack::started : ShellBack::failed;
+}
+
+std::string shell_not_back_line(bool service_off) {
+    const std::string why = service_off ? " (the Secondary Logon service is off)" : "";
+    return "DUV could not start the Windows desktop again as its user" + why +
+           ". Sign out and sign in again to get it back.";
+}
+
 bool image_runs(const std::string& image) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
@@ -369,6 +414,12 @@ bool image_runs(const std::string& image) {
 }
 
 // --- the processes that started the run -----------------------------------------------------
+
+ULONGLONG process_started(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
 
 std::vector<DWORD> parent_chain(DWORD self, const std::map<DWORD, ProcessRecord>& processes) {
     std::vector<DWORD> chain{self};
@@ -402,9 +453,7 @@ std::vector<DWORD> processes_that_started_this_one() {
             ProcessRecord r;
             r.parent = entry.th32ParentProcessID;
             if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
-                FILETIME created, exited, kernel, user;
-                if (GetProcessTimes(process, &created, &exited, &kernel, &user))
-                    r.started = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+                r.started = process_started(process);
                 CloseHandle(process);
             }
             processes[entry.th32ProcessID] = r;

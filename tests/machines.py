@@ -129,6 +129,8 @@ SHELL = "c:\\windows\\explorer.exe"
 STARTER = "C:\\SimBench\\starter.exe"
 NO_CHANGES = "C:\\SimBench\\no-changes.txt"
 EXIT_CODE = "C:\\SimBench\\exit-code.txt"
+# Where the launcher writes the tool it carries.
+TOOL = "C:\\DUV\\Private\\DUVTool.exe"
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
@@ -178,6 +180,9 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
             shutil.rmtree(work)
         if not work.exists():
             work.mkdir()
+        # ... its private folder with the carried tool, which it names to the script.
+        m.put(TOOL, bench().tool(machine=m).read_bytes())
+        env = {"_DuvTool": TOOL, **(env or {})}
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"

@@ -191,7 +191,7 @@ OTHERS = [
     ("C:\\Apps\\AVeryLongImageNameBeyondTheColumn.exe", False),   # longer than the table's 25 characters
     ("C:\\Apps\\Keeper.exe", False),
 ]
-KILL = "C:\\windows\\System32\\taskkill.exe /f /pid "
+KILLED_ID = re.compile(r"SUCCESS: The process with PID (\d+) has been terminated\.")
 
 
 def record(r):
@@ -217,10 +217,11 @@ def test_companion_tool_is_spared_only_when_trusted_and_where_it_belongs(where, 
     assert ("hob.exe" in r.images()) == spared
 
 
-def test_without_a_wmic_listing_the_sweep_still_ends_every_process_by_its_id():
-    """wmic listing nothing (WMI broken, as on many a damaged PC): the process
-    listing gives names and ids; a protected name is then spared by its name
-    alone, everything else ends."""
+def test_the_sweep_reads_the_processes_from_windows_not_from_a_listing_tool():
+    """wmic listing nothing (WMI broken, as on many a damaged PC): the sweep
+    never needed it; it reads each process from Windows itself. A protected
+    name is no pass by itself (the listing tool's failure once spared every
+    svchost.exe by name): the one in C:\\Apps is ended, Windows' own spared."""
     m = booted("no-wmic")
     silent = m.path("C:\\windows\\simbench-recorder.exe").read_bytes()   # prints nothing, exits 0
     for folder in ("system32", "syswow64"):
@@ -234,10 +235,11 @@ def test_without_a_wmic_listing_the_sweep_still_ends_every_process_by_its_id():
     images = r.images()
     assert "helper.exe" not in images and "photo viewer.exe" not in images
     assert "services.exe" in images
-    ended = {item.split(" (pid ")[0] for item, result in record(r) if result == "ended"}
-    assert {"Helper.exe", "Photo Viewer.exe"} <= ended
-    # by name alone, every svchost.exe is spared: the one in C:\\Apps too
-    assert len([n for n, _ in before if n == "svchost.exe"]) == images.count("svchost.exe")
+    ended = [item.split(" (pid ")[0] for item, result in record(r) if result == "ended"]
+    assert {"Helper.exe", "Photo Viewer.exe", "svchost.exe"} <= set(ended)
+    assert ended.count("svchost.exe") == 1
+    assert len([n for n, _ in before if n == "svchost.exe"]) == images.count("svchost.exe") + 1
+    assert r.calls("wmic") == []
 
 
 def test_every_process_but_windows_own_and_the_launchers_is_ended():
@@ -270,11 +272,12 @@ def test_every_process_but_windows_own_and_the_launchers_is_ended():
         assert bool(got) != survives, path
     assert len({f"Helper.exe (pid {p})" for p in pids["Helper.exe"]} & ended) == 2
     assert all(result == "ended" for _, result in lines), lines
-    kills = r.calls("taskkill")
-    assert all(k.startswith(KILL) for k in kills)
-    assert {KILL + item.split(" (pid ")[1].rstrip(")") for item, _ in lines} <= set(kills)
-    for p in launcher + pids.get("services.exe", []):
-        assert KILL + str(p) not in kills
+    # each ended by its id, through the handle it was checked by: one kill
+    # report in the main log for each record line, none for the spared
+    kills = r.log()[r.log().index("Killing all other running processes..."):]
+    reported = {int(m.group(1)) for m in map(KILLED_ID.fullmatch, kills) if m}
+    assert reported == {int(item.split(" (pid ")[1].rstrip(")")) for item, _ in lines}
+    assert not reported & set(launcher + pids.get("services.exe", []))
     # Wine's own service processes were ended too; the run still went to its end,
     # and the machine still answers (the lock was undone through reg, the
     # processes above were listed afterwards).

@@ -40,6 +40,13 @@ class Bench:
             return self.build / "shipping" / target / "DUV.exe"
         return self.build / "bench" / target / "DUV.exe"
 
+    def tool(self, machine: Machine | None = None) -> Path:
+        """DUVTool.exe, the tool the launcher carries, built as the launcher
+        that machine would run is."""
+        if host_runs_32bit() and (machine is None or machine.real_32bit_view):
+            return self.build / "shipping" / "tool" / "DUVTool.exe"
+        return self.build / "bench" / "tool" / "DUVTool.exe"
+
     def machine(self, root: Path, kind: Kind | None = None, seed=None) -> Machine:
         kind = kind or Kind()
         arch = self.arch_for(kind)

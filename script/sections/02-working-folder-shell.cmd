@@ -26,8 +26,12 @@ exit
 @@# made anew: it keeps the launcher's descriptor (one made here would let
 @@# Authenticated Users change it, as C:\ does), and as only administrators
 @@# can change it, nothing in it can be a link a user made.
+@@# The launcher's private folder stays: it holds the carried tool.
 del /f /q /a C:\DUV\* 2>nul
-for /d %%d in (C:\DUV\*) do rd /s /q "%%d" 2>nul
+for /d %%d in (C:\DUV\*) do if /i not "%%~nxd" == "Private" rd /s /q "%%d" 2>nul
+@@# The carried tool is run only from where the launcher wrote it, its private
+@@# folder, which only administrators can change.
+if not "%_DuvTool%" == "C:\DUV\Private\DUVTool.exe" set _DuvTool=
 @@# A C:\DUV the launcher did not make (it may hold the user's files) was
 @@# moved aside whole; _DuvAside, the launcher's, names where (C:\DUV.<n>).
 if defined _DuvAside echo The folder C:\DUV was not made by DUV; it was moved to %_DuvAside% with everything in it.

@@ -49,14 +49,15 @@ if not defined silent %SystemRoot%\System32\notepad.exe C:\DUV\DUV.txt
 if not defined silent start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
 %SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f
 @@# The launcher starts the shell again once the script has ended, as the
-@@# user it belonged to. Only when there is no launcher, or it no longer runs
-@@# (the sweep over all processes ends one stored as duv.exe), is the shell
-@@# started here; never in session 0, which has no desktop.
-set _DuvLauncherRuns=
-if "%_DuvShell%" == "launcher" %SystemRoot%\System32\tasklist.exe /fi "pid eq %_DuvLauncher%" /fo csv /nh >C:\DUV\launcher.txt
-if exist C:\DUV\launcher.txt for /f "usebackq tokens=2 delims=," %%i in ("C:\DUV\launcher.txt") do if "%%~i" == "%_DuvLauncher%" set _DuvLauncherRuns=1
-if exist C:\DUV\launcher.txt del C:\DUV\launcher.txt
-if not defined _DuvLauncherRuns if not "%_DuvSession%" == "0" start %SystemRoot%\explorer.exe
+@@# user it belonged to. A launcher ended from outside cannot: the script
+@@# runs on to its end all the same (the work is ordered, and these last
+@@# lines give the machine back), and the carried tool then starts the shell
+@@# as the launcher would have, with the token it handed over; it does
+@@# nothing while the launcher runs. Never with the run's own token: where
+@@# no token of the desktop's user can be had, the desktop stays down and the
+@@# log says so. Never in session 0, which has no desktop.
+if defined _DuvTool if not "%_DuvSession%" == "0" "%_DuvTool%" desktop
+if not defined _DuvTool if not "%_DuvShell%" == "launcher" echo DUV could not start the Windows desktop again as its user. Sign out and sign in again to get it back.>>C:\DUV\DUV.txt
 @@# The undo file goes last: while it is there, the launcher lifts the lock
 @@# and starts the shell itself, should the run end before this line.
 del C:\DUV\EnableTaskManager.bat

@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// The launcher's embedded script, which these decisions never read.
+// The launcher's embedded script and tool, which these decisions never read.
 extern "C" const char _binary_DUV_txt_start[] = "";
+extern "C" const char _binary_DUVTool_exe_start[] = "";
+extern "C" const char _binary_DUVTool_exe_end[] = "";
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;

@@ -1,0 +1,21 @@
+// DUVTool.exe: the program DUV.exe carries for the steps a batch line cannot
+// take safely (acting through a handle on what it has checked). It runs only
+// from the launcher's private folder, called by the script with one verb.
+// tool.h says which file does which job.
+#include "tool.h"
+
+#include <cstring>
+
+// Arguments reach main exactly as typed: no wildcard expansion.
+extern "C" {
+int _dowildcard = 0;
+}
+
+int main(int argc, char* argv[]) {
+    // Before anything can load a library: only from the system folder.
+    duv::restrict_library_search();
+    if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return duvtool::sweep(argc - 2, argv + 2);
+    if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) return duvtool::desktop();
+    duv::say("DUVTool is a part of DUV.exe; it is not run on its own.");
+    return 2;
+}
