@@ -281,3 +281,48 @@ def test_only_the_users_own_temp_folder_is_emptied(temp, emptied):
     note = f'The temp folder "{temp}" was not emptied: it is not the user\'s own temporary folder.'
     assert (note in r.log()) == (not emptied)
     assert r.log()[-2:] == ["--End of File--", ""] and r.taskmgr == "0x0"
+
+
+# --- a launcher ended from outside -------------------------------------------------------------
+
+def end_the_launcher_at(tool):
+    """A `during` hook: once the run reaches TOOL (held there by the bench), the
+    launcher alone is ended, as a deployment engine's time limit or taskkill /f
+    ends it; the held tool is then let go, and the script runs on to its end."""
+    def during(m, seen):
+        m.wait_for(lambda: tool in m.journal_tools()[1:], 300, f"the run to reach {tool}")
+        seen["taskmgr"] = m.reg_query("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                                      "DisableTaskMgr")
+        seen["journal"] = len(m.journal())
+        m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "DUV.exe", timeout=60)
+        m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", f"{tool}.exe", timeout=60)
+        m.wait_for(lambda: not m.exists("C:\\DUV.bat"), 900, "the script to reach its end")
+    return during
+
+
+# (tool the launcher is ended at, the lock then)
+@pytest.mark.parametrize("at, locked", [
+    ("timeout", None),           # the countdown: the script has not locked Task Manager yet
+    ("schtasks", "0x1"),         # Phase 2: the shell stopped, Task Manager locked
+])
+def test_a_launcher_ended_from_outside_leaves_the_machine_usable(at, locked):
+    """The script runs on to its end; its last lines lift the lock, and the
+    carried tool, finding the launcher gone (by its id and start time), starts
+    the shell again with the shell's token the launcher handed over. A
+    deployment engine sees the launcher's end with taskkill's code."""
+    m = new_machine("launcher-ended", Kind())
+    m.put("C:\\canary.txt", CANARY)
+    r = run(m, "/s", launcher=True, sections=None, settings={"hold": at}, during=end_the_launcher_at(at),
+            settle=("explorer",), whole_exit_code=True)
+    assert r.observed["taskmgr"] == locked
+    assert r.returncode == 1                                    # taskkill /f's code, not the script's
+    assert r.log()[-2:] == ["--End of File--", ""]             # the script went to its end
+    assert r.taskmgr == "0x0"
+    started = [c.strip() for t, c in r.journal[r.observed["journal"]:] if t == "explorer"]
+    assert started == ['"C:\\windows\\explorer.exe"']          # once, by the tool, by its full path
+    assert "explorer.exe" in r.images()
+    # with the shell's token the launcher handed over (the tool notes the way
+    # in the hand-over, which only administrators read)
+    assert m.read("C:\\DUV\\Private\\Desktop.txt").splitlines()[-1] == "started shell-token/logon-service"
+    assert not m.exists("C:\\DUV.bat") and not m.exists("C:\\DUV\\EnableTaskManager.bat")
+    assert m.path("C:\\canary.txt").read_bytes() == CANARY

@@ -59,6 +59,13 @@ GOOD_END = "exit\n"
     ({"01.cmd": "start /b notepad.exe\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
     ({"01.cmd": "start \"\" %_Prog%\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
     ({"01.cmd": "start %SystemRoot%\\System32\\cmd.exe\\..\\..\\x.bat\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    # the carried tool: only by the path the launcher gave, in quotes, with a verb it knows
+    ({"01.cmd": "C:\\DUV\\Private\\DUVTool.exe sweep x\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\DUV\\\\Private\\\\DUVTool.exe': call the carried tool only as"),
+    ({"01.cmd": "if defined _DuvTool %_DuvTool% desktop\n" + GOOD_END}, {}, "01.cmd:1: '%_DuvTool%': call the carried tool only as"),
+    ({"01.cmd": "start \"\" \"%_DuvTool%\" desktop\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
+    ({"01.cmd": "\"%_DuvTool%\" remove C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, not 'remove'"),
+    ({"01.cmd": "@@each protected: echo {BARE}\n" + GOOD_END}, {"protected.txt": "## windows [bare]\na.exe\n## program-files [bare]\nb.exe\n"},
+     "protected.txt:3: seam 'program-files': the sweep knows the places windows, media-player only"),
     # labels and jumps
     ({"01.cmd": ":here\n:Here\n" + GOOD_END}, {}, "01.cmd:2: label :Here already defined at"),
     ({"01.cmd": "goto nowhere\n" + GOOD_END}, {}, "01.cmd:1: jump to :nowhere, which no line defines"),
@@ -121,6 +128,7 @@ def test_clean_sources_pass(tmp_path):
                   "%SystemRoot%\\System32\\takeown.exe /f \"%%~fh\" /a >nul 2>nul\n"
                   "start \"\" %SystemRoot%\\System32\\cmd.exe /d /c C:\\HOB\\Progs\\jump.bat\n"
                   "if not defined silent start %SystemRoot%\\System32\\notepad.exe C:\\DUV\\Cleaned.txt\n"
+                  "if defined _DuvTool \"%_DuvTool%\" sweep C:\\DUV\\Private\\Protected.txt \"%_DuvHob%\" \"%_DuvKeep%\"\n"
                   "start C:\\HOB\\HOB.exe\nexit\n",
         "015.cmd": "@@each starttypes/delayed-auto: %SystemRoot%\\System32\\sc.exe config {NAME} start= delayed-auto  >nul\n"
                   "@@each starttypes/demand after Wlansvc: %SystemRoot%\\System32\\sc.exe config {NAME} start= demand >nul\n"

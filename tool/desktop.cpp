@@ -96,6 +96,18 @@ void log_line(const std::string& line) {
     CloseHandle(log);
 }
 
+// What became of the hand-over, added to it: the way the desktop was
+// started, or that it was not (for whoever looks into the run afterwards).
+void note(const std::string& outcome) {
+    HANDLE f = CreateFileA(kHandOver, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    const std::string text = outcome + "\r\n";
+    DWORD written = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
 }  // namespace
 
 int desktop() {
@@ -110,10 +122,15 @@ int desktop() {
     const duv::ShellBack back = duv::start_the_shell_again(duv::own_session(), token, way, service_off);
     if (token) CloseHandle(token);
     if (back == duv::ShellBack::started) {
+        note("started " + way);
         duv::say("DUV's launcher had ended; the Windows desktop was started again as its user (" + way + ").");
         return 0;
     }
-    if (back == duv::ShellBack::not_needed) return 0;
+    if (back == duv::ShellBack::not_needed) {
+        note("running");
+        return 0;
+    }
+    note("not started");
     // Never with the run's own token: where no token of the desktop's user
     // could be had, the desktop stays down, and the log says so.
     const std::string line = duv::shell_not_back_line(service_off);

@@ -340,6 +340,44 @@ def walking_commands(ln: Line) -> list[Finding]:
                                  "without /d, or a program found elsewhere"))
     return found
 
+# The tool DUV.exe carries: written by the launcher into its private folder,
+# named to the script in _DuvTool (which section 02 keeps only when it is that
+# folder's). It is called by that variable alone, in double quotes, with a
+# verb it knows; any other name of it could be a program a user placed.
+TOOL_CALL = '"%_DuvTool%"'
+TOOL_VERBS = ("sweep", "desktop")
+# The places the tool knows a protected name's folders by (tool/identity.cpp):
+# each seam of the protected catalogue is titled with one.
+PROTECTED_CATALOGUE = "protected"
+PROTECTED_PLACES = ("windows", "media-player")
+
+
+def tool_calls(ln: Line) -> list[Finding]:
+    if _is_comment(ln.text):
+        return []
+    found = []
+    for word, rest in command_texts(ln.text):
+        if "duvtool" not in word.lower():
+            continue
+        if word != TOOL_CALL:
+            found.append(Finding(ln.path, ln.line,
+                                 f"{word!r}: call the carried tool only as {TOOL_CALL}, the path the "
+                                 "launcher gave (a tool found by any other name could be a user's)"))
+        elif _first(rest)[0] not in TOOL_VERBS:
+            found.append(Finding(ln.path, ln.line,
+                                 f"the carried tool knows the verbs {', '.join(TOOL_VERBS)}, "
+                                 f"not {_first(rest)[0]!r}"))
+    return found
+
+
+def lint_protected_places(cat: Catalogue) -> list[Finding]:
+    if cat.name != PROTECTED_CATALOGUE:
+        return []
+    return [Finding(seam.path, seam.line,
+                    f"seam '{seam.title}': the sweep knows the places {', '.join(PROTECTED_PLACES)} only")
+            for seam in cat.seams if seam.title not in PROTECTED_PLACES]
+
+
 _RECORD = re.compile(r"C:\\DUV\\Removed\.txt", re.I)
 
 
@@ -379,6 +417,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         found += for_over_command(ln)
         found += unquoted_comparisons(ln)
         found += walking_commands(ln)
+        found += tool_calls(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
@@ -452,6 +491,7 @@ def lint(src: Sources | Path) -> list[Finding]:
     found: list[Finding] = []
     for cat in src.catalogues.values():
         found += lint_catalogue(cat)
+        found += lint_protected_places(cat)
     try:
         lines = expand(src)
     except SourceError as err:
