@@ -250,9 +250,13 @@ def test_shell_search_ends_the_shell_only(impostor):
 # session and one account, so the shells the launcher would spare are the
 # machine's own, named here. The shell step, the known programs and the sweep
 # all hold to it, and the script starts no shell of its own in session 0.
+# Without a running launcher the shell is started at the end by the carried
+# tool, which reads the sessions from Windows and starts none where one runs:
+# the bench's shell, told here to be another session's, is in the run's own
+# session and still runs, so none is started beside it.
 @pytest.mark.parametrize("told, ended, started", [
     ("own session", True, True),
-    ("another session", False, True),
+    ("another session", False, False),
     ("session 0", False, False),
 ])
 def test_only_the_shell_of_the_runs_own_session_is_ended(told, ended, started):

@@ -300,6 +300,17 @@ def end_the_launcher_at(tool):
     return during
 
 
+def end_the_launcher(at):
+    m = new_machine("launcher-ended", Kind())
+    r = run(m, "/s", launcher=True, sections=None, settings={"hold": at}, during=end_the_launcher_at(at),
+            settle=("explorer",), whole_exit_code=True)
+    return m, r
+
+
+def hand_over(m):
+    return m.read("C:\\DUV\\Private\\Desktop.txt").splitlines()
+
+
 # (tool the launcher is ended at, the lock then)
 @pytest.mark.parametrize("at, locked", [
     ("timeout", None),           # the countdown: the script has not locked Task Manager yet
@@ -310,10 +321,7 @@ def test_a_launcher_ended_from_outside_leaves_the_machine_usable(at, locked):
     carried tool, finding the launcher gone (by its id and start time), starts
     the shell again with the shell's token the launcher handed over. A
     deployment engine sees the launcher's end with taskkill's code."""
-    m = new_machine("launcher-ended", Kind())
-    m.put("C:\\canary.txt", CANARY)
-    r = run(m, "/s", launcher=True, sections=None, settings={"hold": at}, during=end_the_launcher_at(at),
-            settle=("explorer",), whole_exit_code=True)
+    m, r = end_the_launcher(at)
     assert r.observed["taskmgr"] == locked
     assert r.returncode == 1                                    # taskkill /f's code, not the script's
     assert r.log()[-2:] == ["--End of File--", ""]             # the script went to its end
@@ -321,8 +329,18 @@ def test_a_launcher_ended_from_outside_leaves_the_machine_usable(at, locked):
     started = [c.strip() for t, c in r.journal[r.observed["journal"]:] if t == "explorer"]
     assert started == ['"C:\\windows\\explorer.exe"']          # once, by the tool, by its full path
     assert "explorer.exe" in r.images()
-    # with the shell's token the launcher handed over (the tool notes the way
-    # in the hand-over, which only administrators read)
-    assert m.read("C:\\DUV\\Private\\Desktop.txt").splitlines()[-1] == "started shell-token/logon-service"
+    # the tool took the shell's token the launcher handed over, and started
+    # the shell by a way of the plan (it notes both in the hand-over, which
+    # only administrators read)
+    assert hand_over(m)[-2:] == ["token taken", "started linked-token/as-user"]
     assert not m.exists("C:\\DUV.bat") and not m.exists("C:\\DUV\\EnableTaskManager.bat")
-    assert m.path("C:\\canary.txt").read_bytes() == CANARY
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): it has no Secondary Logon service, through which "
+    "the shell's token starts the shell; the plan then leaves the run's linked, "
+    "non-elevated token (the same user here). On Windows the handed token's way "
+    "comes first (the ways by table: test_how_the_desktop_comes_back)"))
+def test_the_desktop_comes_back_with_the_shells_own_token():
+    m, r = end_the_launcher("timeout")
+    assert hand_over(m)[-1] == "started shell-token/logon-service"

@@ -77,10 +77,11 @@ def test_program_names_are_read_whole(tmp_path):
     assert [k for k in r.calls("taskkill") if "explorer" in k.lower()] == []
     assert {f"/f /pid {pid}" for n, pid in shells} <= set(r.args("taskkill"))
     assert not [k for k in quoted if not re.fullmatch(r'"[^"]+"', k)], quoted
-    # the listings and markers went with the sections that read them; the
-    # record of the processes ended stays
+    # the listings and markers went with the sections that read them (the
+    # protected names' file in the private folder too); the record of the
+    # processes ended stays, and the carried tool
     assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
-        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt"]
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Private", "C:\\DUV\\Private\\DUVTool.exe", "C:\\DUV\\Removed.txt"]
     ended = {re.sub(r" \(pid \d+\)\tended$", "", l.split("\t", 1)[1])
              for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t")}
     # (the shell, which the opening here leaves running, is a known process too)

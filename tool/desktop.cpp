@@ -117,6 +117,7 @@ int desktop() {
     // script, with the same token.
     if (handed && still_runs(h.launcher, h.launcher_started)) return 0;
     HANDLE token = handed ? token_from_the_interpreter(h) : nullptr;
+    note(token ? "token taken" : "no token");
     std::string way;
     bool service_off = false;
     const duv::ShellBack back = duv::start_the_shell_again(duv::own_session(), token, way, service_off);
