@@ -205,7 +205,8 @@ def test_an_earlier_runs_logs_stay_until_the_countdown_has_run_out(ended_at, kep
     if kept:
         assert {win: m.read(win).strip() if m.exists(win) else None for win in EARLIER} == EARLIER
     else:
-        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "Removed.txt", "info.txt"]
+        # (the launcher's private folder, with the carried tool, stays)
+        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "Private", "Removed.txt", "info.txt"]
         assert r.log()[0] == "Virelane Removal Tool Log" and r.log()[-2:] == ["--End of File--", ""]
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 
@@ -231,7 +232,7 @@ def test_a_file_in_place_of_the_working_folder_stops_the_run_unchanged():
 def test_the_sections_stop_without_their_working_folder():
     """Should C:\\DUV be gone when the script starts, it stops before any change."""
     m = new_machine("duv-gone", Kind())
-    r = run(m, "/5", sections=("01", "02", "03", "04"), edit=lambda t: t.replace(b"c:\r\n", b"rd C:\\DUV\r\nc:\r\n", 1))
+    r = run(m, "/5", sections=("01", "02", "03", "04"), edit=lambda t: t.replace(b"c:\r\n", b"rd /s /q C:\\DUV\r\nc:\r\n", 1))
     assert [t for t, _ in r.journal] == ["explorer", "timeout", "timeout"]
     assert r.args("timeout")[-1] == "/T 60"
     assert r.taskmgr is None and not m.exists("C:\\DUV")
