@@ -270,7 +270,7 @@ def host(bench: Bench) -> None:
     print(f"host: {host_lane()}; {starts}")
 
 
-# The lanes of a machine (see the README, "Two lanes"): "32" runs the shipping
+# The lanes of a machine (see docs/bench.md, "Two lanes"): "32" runs the shipping
 # 32-bit DUV.exe and its 32-bit interpreter where the host runs 32-bit
 # programs; "64" the same launcher source and script in 64-bit programs, the
 # 32-bit view's variables imitated.
