@@ -253,6 +253,10 @@ void run_script(const char* argument) {
             told[L"_Duv" + name] = f.path;
         if (!f.link.empty()) told[L"_DuvLink" + name] = f.link;
         if (f.cloud) told[L"_DuvCloud" + name] = L"1";
+        // Application data Windows keeps elsewhere than in the account's own
+        // profile gets folder passes of its own; the standard folder of a
+        // profile outside C:\users (SYSTEM's, in the Windows folder) does not.
+        if (moved_from_profile(g_profile, f)) told[L"_DuvMoved" + name] = L"1";
         if (!f.replaced.empty()) told[L"_DuvWas" + name] = for_the_log(f.replaced);
     }
     const std::wstring environment = environment_block(g_profile, folders, told);

@@ -165,6 +165,11 @@ struct UserFolder {
 };
 // The folders for the account this process runs as, with PROFILE its profile.
 std::vector<UserFolder> user_folders(const std::wstring& profile);
+// Whether the application data F (AppData, LocalAppData) lies elsewhere than
+// its standard place in the account's own profile PROFILE: only such a folder
+// gets folder passes of its own (SYSTEM's, in its profile in the Windows
+// folder, gets none; its profile is no folder of C:\users either).
+bool moved_from_profile(const std::wstring& profile, const UserFolder& f);
 
 // Whether a reparse tag makes a link (junction, symbolic link, mount point,
 // or a tag of no kind known to hold data in place); 0 is no reparse point.
