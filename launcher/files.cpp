@@ -216,15 +216,34 @@ Entry entry_at(const std::string& path) {
 }
 
 // The move never replaces anything (a name that is taken, by a link too, is
-// passed over) and moves a link as a link.
+// passed over) and moves a link as a link: the entry is opened itself
+// (never what a link names) and renamed through that handle.
 std::string move_aside(const std::string& path, DWORD& error) {
+    HANDLE h = CreateFileA(path.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return "";
+    }
+    std::string moved;
     for (unsigned n = 1; n <= 100000; ++n) {
         const std::string aside = path + "." + std::to_string(n);
-        if (MoveFileExA(path.c_str(), aside.c_str(), 0)) return aside;
+        const std::wstring target = L"\\??\\" + widen(aside);
+        std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+        auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        memcpy(info->FileName, target.c_str(), info->FileNameLength);
+        if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+            moved = aside;
+            break;
+        }
         error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return "";
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
     }
-    return "";
+    CloseHandle(h);
+    return moved;
 }
 
 bool delete_plain_file(const std::string& path) {

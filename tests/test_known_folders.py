@@ -66,8 +66,10 @@ HANDED = ("USERPROFILE", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP")
 
 
 def handed(env: dict) -> dict:
+    # (what the launcher moved aside belongs to the probe's own launch, not the case)
     return {k: v for k, v in env.items()
-            if k in HANDED or (k.startswith("_DUV") and k not in ("_DUVKEEP", "_DUVLAUNCHER", "_DUVSHELL"))}
+            if k in HANDED or (k.startswith("_DUV") and k not in ("_DUVKEEP", "_DUVLAUNCHER", "_DUVSHELL")
+                               and not k.startswith("_DUVASIDE"))}
 
 
 def at_top(env: dict):

@@ -211,6 +211,14 @@ def test_something_in_the_way_stops_the_run_before_any_change(prepare, where, sa
     assert [x for x in changed.added + changed.removed + changed.changed if x.lower().startswith("c:\\duv")] == []
 
 
+# Expected divergence: Wine renames what a link to a folder names, not the
+# link, even through a handle opened on the link itself (measured: C:\Target
+# became C:\DUV.bat.1, the link stayed or went with it); Windows renames the
+# link. The launcher renames through such a handle.
+WINE_RENAMES_THROUGH_LINKS = pytest.mark.xfail(
+    strict=True, reason="Wine renames the target of a link to a folder, not the link (Windows renames the link)")
+
+
 def link_in_the_way(m, win):
     m.put("C:\\Target\\letter.txt", CANARY)
     make_link(m, win, "C:\\Target")
@@ -226,8 +234,8 @@ def link_in_the_way(m, win):
     (prepare_folder, "C:\\DUV.dat", False),
     (prepare_file, "C:\\DUV.bat", False),
     (prepare_file, "C:\\DUV.dat", True),                # C:\DUV.dat.1 taken already: .2
-    pytest.param(link_in_the_way, "C:\\DUV.bat", False, marks=needs_links),
-    pytest.param(link_in_the_way, "C:\\DUV.dat", False, marks=needs_links),
+    pytest.param(link_in_the_way, "C:\\DUV.bat", False, marks=[needs_links, WINE_RENAMES_THROUGH_LINKS]),
+    pytest.param(link_in_the_way, "C:\\DUV.dat", False, marks=[needs_links, WINE_RENAMES_THROUGH_LINKS]),
 ])
 def test_a_script_file_name_taken_by_someone_else_is_moved_aside(prepare, where, taken):
     m = new_machine("script-name-taken")
@@ -300,7 +308,7 @@ def test_a_working_folder_the_launcher_did_not_make_is_moved_aside_whole(taken, 
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
     assert MOVED.format(aside) in lines(r.stdout) and environment(m).get("_DUVASIDE") == aside
     assert {win: m.path(win.replace("C:\\DUV\\", aside + "\\")).read_bytes() for win in before} == before
-    assert list(m.path("C:\\DUV").iterdir()) == []
+    assert [p.name for p in m.path("C:\\DUV").iterdir()] == ["Private"]
     for win in taken:                                        # passed over, unchanged
         assert [p.name for p in m.path(win).iterdir()] == ["letter.txt"]
         assert m.path(win + "\\letter.txt").read_bytes() == CANARY
@@ -390,7 +398,7 @@ def test_a_link_inside_a_working_folder_the_launcher_did_not_make_moves_with_it(
     make_link(m, "C:\\DUV\\inside", "C:\\Target")
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
-    assert m.path("C:\\DUV.1\\inside").is_symlink() and list(m.path("C:\\DUV").iterdir()) == []
+    assert m.path("C:\\DUV.1\\inside").is_symlink() and [p.name for p in m.path("C:\\DUV").iterdir()] == ["Private"]
     assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
     assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
 
