@@ -105,6 +105,17 @@ ShellPlan plan_shell_start(const ShellFacts& f) {
     return plan;
 }
 
+ShellPlan plan_showing_logs(const ShellFacts& f, bool interactive) {
+    // The same users, the same tokens, in the same order as the desktop's
+    // return: whether a shell runs by then does not matter here.
+    ShellFacts g = f;
+    g.shell_runs = false;
+    ShellPlan plan = plan_shell_start(g);
+    plan.start = plan.start && interactive;
+    if (!plan.start) plan.ways.clear();
+    return plan;
+}
+
 const char* way_name(ShellWay way) {
     switch (way) {
     case ShellWay::shell_token_by_logon_service: return "shell-token/logon-service";
@@ -317,8 +328,14 @@ struct UserEnvironment {
 }  // namespace
 
 bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_service) {
+    return start_as(token, shell, "", by_logon_service, false);
+}
+
+bool start_as(HANDLE token, const std::string& shell, const std::string& arguments, bool by_logon_service,
+              bool wait) {
     if (!token) return false;
     std::wstring program = widen(shell), line = L"\"" + program + L"\"", folder = widen(windows_folder());
+    if (!arguments.empty()) line += L" " + widen(arguments);
     UserEnvironment env(token);
     STARTUPINFOW si;
     PROCESS_INFORMATION pi;
@@ -343,6 +360,7 @@ bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_servic
         if (assign) set_privilege(SE_ASSIGNPRIMARYTOKEN_NAME, false);
     }
     if (!ok) return false;
+    if (wait) WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;

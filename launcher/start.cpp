@@ -120,7 +120,7 @@ int stop(const std::vector<std::string>& lines, bool silent) {
 }
 
 bool start(const std::string& program, const std::string& command_line, const std::string& folder,
-           bool wait, const std::wstring* environment, DWORD* exit_code) {
+           bool wait, const std::wstring* environment, DWORD* exit_code, HANDLE give) {
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
     ZeroMemory(&si, sizeof si);
@@ -128,11 +128,20 @@ bool start(const std::string& program, const std::string& command_line, const st
     std::string line = command_line;
     // The interpreter shares the launcher's console and standard handles; a
     // program started to run on after the launcher inherits nothing.
-    DWORD flags = (wait ? 0 : DETACHED_PROCESS) | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+    DWORD flags = (wait ? 0 : DETACHED_PROCESS) | (environment ? CREATE_UNICODE_ENVIRONMENT : 0) |
+                  (give ? CREATE_SUSPENDED : 0);
     void* block = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
     if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, wait ? TRUE : FALSE, flags, block,
                         folder.c_str(), &si, &pi))
         return false;
+    if (give) {
+        // Held by the program itself from its first instruction on; never
+        // passed on to what it starts (not inheritable). The copy's value
+        // is the program's own business: it is never told.
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), give, pi.hProcess, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        ResumeThread(pi.hThread);
+    }
     if (wait) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         if (exit_code && !GetExitCodeProcess(pi.hProcess, exit_code)) *exit_code = STILL_ACTIVE;

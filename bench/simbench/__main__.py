@@ -52,6 +52,7 @@ EXIT_CODES = {
     2: "stopped before any change",
     3: "the command interpreter could not be started",
     4: "the script ended early",
+    5: "another run is under way; nothing changed",
 }
 # The bench's starter: it starts a program and writes its whole exit code
 # where the bench reads it (the host sees a code modulo 256 only).

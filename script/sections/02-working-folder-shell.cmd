@@ -26,8 +26,13 @@ exit
 @@# made anew: it keeps the launcher's descriptor (one made here would let
 @@# Authenticated Users change it, as C:\ does), and as only administrators
 @@# can change it, nothing in it can be a link a user made.
+@@# C:\DUV\Private is the launcher's, made anew for this run with its own
+@@# descriptor (only administrators and the system read it): it stays. The
+@@# run's own listings go there (every profile's folder names, program
+@@# paths); run without the launcher, the script makes it.
 del /f /q /a C:\DUV\* 2>nul
-for /d %%d in (C:\DUV\*) do rd /s /q "%%d" 2>nul
+for /d %%d in (C:\DUV\*) do if /i not "%%~nxd" == "Private" rd /s /q "%%d" 2>nul
+if not exist C:\DUV\Private\ mkdir C:\DUV\Private
 @@# A C:\DUV the launcher did not make (it may hold the user's files) was
 @@# moved aside whole; _DuvAside, the launcher's, names where (C:\DUV.<n>).
 if defined _DuvAside echo The folder C:\DUV was not made by DUV; it was moved to %_DuvAside% with everything in it.
