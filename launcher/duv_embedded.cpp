@@ -26,7 +26,13 @@ ShellChoice g_shells;
 HANDLE g_shell_token = nullptr;
 bool g_silent = false;
 std::wstring g_profile;
-std::string g_moved_to;
+MovedAside g_moved;
+// The run's named object (once.cpp), held until the launcher ends; the
+// interpreter holds a copy of its own until the script ends.
+HANDLE g_run_object = nullptr;
+// Whether the script shows its logs at its end (not zero-touch): the
+// launcher shows them, as the desktop's user, once it has ended.
+bool g_interactive = false;
 int g_exit_code = kCompleteRun;
 // This run's name, told to the script (_DuvRun), which writes it into its
 // end mark: a mark without it is not this run's.
@@ -64,6 +70,30 @@ void bring_back_the_shell() {
         std::string answer;
         std::getline(std::cin, answer);
     }
+}
+
+// An interactive run's logs, once the script has ended: the main log (the
+// launcher waits until it is closed), then the deletion log, in Notepad as
+// the desktop's own user. Nothing holding the run's token gets a window on
+// the user's desktop (its File > Open would start any program with the
+// run's rights). Where the desktop's user cannot be reached, or there is no
+// desktop, the console and the main log say where the logs are.
+void show_the_logs() {
+    if (!g_interactive) return;
+    const std::string notepad = system_folder() + "\\notepad.exe";
+    const std::string main_log = "C:\\DUV\\DUV.txt", deletions = "C:\\DUV\\Cleaned.txt";
+    DesktopTokens t(g_session, g_shell_token);
+    for (ShellWay way : plan_showing_logs(t.facts, g_interactive).ways) {
+        HANDLE token = t.token_for(way);
+        const bool by_service = DesktopTokens::by_service(way);
+        if (!start_as(token, notepad, main_log, by_service, true)) continue;
+        start_as(token, notepad, deletions, by_service, false);
+        return;
+    }
+    const std::string line = "The logs of this run are in C:\\DUV: " + main_log + " (the main log) and " +
+                             deletions + " (the deletion log).";
+    say(line);
+    log_line(line);
 }
 
 // Whether Task Manager is unlocked for this user, as the registry says now.
@@ -158,7 +188,10 @@ void run_script(const char* argument) {
     if (g_shells.end) told[L"_DuvShellPid"] = std::to_wstring(g_shells.end);
     // Where a C:\DUV someone else made went (C:\DUV.<n>): the script says so
     // once its banner is up.
-    if (!g_moved_to.empty()) told[L"_DuvAside"] = widen(g_moved_to);
+    if (!g_moved.work.empty()) told[L"_DuvAside"] = widen(g_moved.work);
+    // Where a C:\DUV.bat or C:\DUV.dat someone else made went: the log says so.
+    if (!g_moved.batch.empty()) told[L"_DuvAsideBat"] = widen(g_moved.batch);
+    if (!g_moved.script.empty()) told[L"_DuvAsideDat"] = widen(g_moved.script);
     told[L"_DuvRun"] = widen(g_run);
     // The user's folders where Windows keeps them for the account, the first
     // link on each one's way, and each value of the user's that was not
@@ -173,6 +206,10 @@ void run_script(const char* argument) {
             told[L"_Duv" + name] = f.path;
         if (!f.link.empty()) told[L"_DuvLink" + name] = f.link;
         if (f.cloud) told[L"_DuvCloud" + name] = L"1";
+        // Application data Windows keeps elsewhere than in the account's own
+        // profile gets folder passes of its own; the standard folder of a
+        // profile outside C:\users (SYSTEM's, in the Windows folder) does not.
+        if (moved_from_profile(g_profile, f)) told[L"_DuvMoved" + name] = L"1";
         if (!f.replaced.empty()) told[L"_DuvWas" + name] = for_the_log(f.replaced);
     }
     // The carried tool, which the launcher wrote into its private folder.
@@ -184,7 +221,14 @@ void run_script(const char* argument) {
     // The interpreter gets a handle to it (not inherited by anything it
     // starts), and the private folder the facts that let the tool tell this
     // launcher and this interpreter from later processes given their ids.
+    // The interpreter also holds the run's object until the script ends, when
+    // the launcher is ended before as well (once.cpp): its copy is not
+    // inheritable, so nothing the script starts holds it.
+    g_interactive = std::string(argument) != "/s" && hob.verdict.empty();
     const Prepared hand_over = [](const PROCESS_INFORMATION& pi) {
+        HANDLE held = nullptr;
+        if (g_run_object)
+            DuplicateHandle(GetCurrentProcess(), g_run_object, pi.hProcess, &held, 0, FALSE, DUPLICATE_SAME_ACCESS);
         HANDLE remote = nullptr;
         if (!g_shell_token || !DuplicateHandle(GetCurrentProcess(), g_shell_token, pi.hProcess, &remote, 0, FALSE,
                                                DUPLICATE_SAME_ACCESS))
@@ -228,6 +272,15 @@ int main(int argc, char* argv[]) {
         return kCompleteRun;
     }
 
+    // Administrator rights, or no run. The program asks Windows for them; a
+    // run without (UAC off for a standard user) changes nothing, makes no
+    // folder.
+    if (!has_administrator_rights())
+        return stop({"DUV needs administrator rights, and this run has none.",
+                     "Run DUV as an administrator (right-click DUV.exe, Run as administrator), then run it "
+                     "again."},
+                    options.silent);
+
     // The account's own profile, or no run: the user's variables are never
     // taken in its place.
     g_profile = account_profile();
@@ -236,7 +289,27 @@ int main(int argc, char* argv[]) {
                      "Sign out and sign in again (or restart Windows), then run DUV again."},
                     options.silent);
 
-    if (int stopped = prepare(options.silent, g_moved_to)) return stopped;
+    // One run at a time: held before anything changes, until the script ends.
+    switch (take_the_run(g_run_object)) {
+    case Hold::taken:
+        break;
+    case Hold::under_way:
+        stop({"Another run of DUV is under way on this computer.",
+              "Wait until it has finished, then run DUV again if it is still needed."},
+             options.silent);
+        return kAnotherRunUnderWay;
+    case Hold::someone_else:
+        return stop({"Something other than DUV holds the name DUV uses to run only once at a time (" +
+                         std::string(kRunObjectName, kRunObjectName + wcslen(kRunObjectName)) + ").",
+                     "Restart Windows, then run DUV again."},
+                    options.silent);
+    case Hold::failed:
+        return stop({"Windows could not make the object DUV holds while it runs.",
+                     "Restart Windows, then run DUV again."},
+                    options.silent);
+    }
+
+    if (int stopped = prepare(options.silent, g_moved)) return stopped;
 
     g_silent = options.silent;
     g_session = own_session();
@@ -251,13 +324,16 @@ int main(int argc, char* argv[]) {
         run_silent();
     else
         run_non_silent();
-    finish_for_the_script();
-    restore(user);
     // The script's last step marks its end; without this run's mark it ended
     // early (its own stop, or its interpreter ended), whatever cmd.exe's exit
     // code says: that is only the code of the last command run.
     const std::string mark = take_the_end_mark();
     if (g_exit_code == kCompleteRun) g_exit_code = how_the_script_ended(mark, g_run);
+    // A run that reached its end shows its logs, as the script's last steps
+    // would have, before the desktop comes back.
+    if (g_exit_code == kCompleteRun || g_exit_code == kCompleteRestartNeeded) show_the_logs();
+    finish_for_the_script();
+    restore(user);
 
     // The script deletes its own file at its end; one that stopped early
     // leaves it. Only a plain file is deleted.

@@ -131,19 +131,75 @@ std::vector<std::string> in_the_way(const std::string& path, Entry e, const std:
             "Remove " + path + " as an administrator, then run DUV again."};
 }
 
-// Moves a C:\DUV that the launcher did not make to the first free name
-// C:\DUV.1, C:\DUV.2, ...: it may hold the user's own files, so it is never
-// emptied or deleted. The move never replaces anything (a name that is taken,
-// by a link too, is passed over) and moves a link as a link. Returns the new
-// name, or "" when the folder could not be moved (ERROR then says why).
-std::string move_aside(DWORD& error) {
-    for (unsigned n = 1; n <= 100000; ++n) {
-        const std::string aside = std::string(kWorkFolder) + "." + std::to_string(n);
-        if (MoveFileExA(kWorkFolder, aside.c_str(), 0)) return aside;
-        error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return "";
+// Removes what is in FOLDER and FOLDER itself: plain files deleted, links
+// removed as links (never entered), plain folders the same way. False when
+// anything stayed.
+bool remove_tree(const std::string& folder) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &d);
+    bool all = true;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = d.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            const bool dir = d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                all = (dir ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str())) && all;
+            else if (dir)
+                all = remove_tree(path) && all;
+            else
+                all = delete_plain_file(path) && all;
+        } while (FindNextFileA(h, &d));
+        FindClose(h);
     }
-    return "";
+    return RemoveDirectoryA(folder.c_str()) && all;
+}
+
+// Writes DATA to a new file PATH in the private folder, with its descriptor:
+// never through a link, never over anything already there.
+bool write_new_file(const char* path, const char* data, size_t size, Protected& sd) {
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, &sd.sa, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    bool written = WriteFile(f, data, static_cast<DWORD>(size), &n, nullptr) && n == size;
+    return CloseHandle(f) && written;
+}
+
+// C:\DUV\Private anew, with its own descriptor. An earlier run's (in a kept
+// C:\DUV, which only administrators can change) is removed first, or, when
+// something in it is held, moved aside in C:\DUV, whose emptying after the
+// countdown takes it.
+bool make_private_folder(DWORD& error) {
+    const Entry e = entry_at(kPrivateFolder);
+    if (e == Entry::folder && !remove_tree(kPrivateFolder) && move_aside(kPrivateFolder, error).empty())
+        return false;
+    if (e == Entry::link || e == Entry::file) {
+        if (!(e == Entry::link ? RemoveDirectoryA(kPrivateFolder) || DeleteFileA(kPrivateFolder)
+                               : delete_plain_file(kPrivateFolder))) {
+            error = GetLastError();
+            return false;
+        }
+    }
+    // The carried tool goes in with the folder's descriptor.
+    const auto with_tool = [&error](Protected& sd) {
+        if (write_new_file(kToolPath, _binary_DUVTool_exe_start,
+                           static_cast<size_t>(_binary_DUVTool_exe_end - _binary_DUVTool_exe_start), sd))
+            return true;
+        error = GetLastError();
+        return false;
+    };
+    Protected sd(kPrivateSddl);
+    if (sd.ready() && CreateDirectoryA(kPrivateFolder, &sd.sa)) return with_tool(sd);
+    error = GetLastError();
+    // A token that may not name Administrators as owner: an elevated
+    // administrator's folders get that owner anyway.
+    Protected no_owner(kPrivateSddl + 4);
+    if (error == ERROR_INVALID_OWNER && no_owner.ready() && CreateDirectoryA(kPrivateFolder, &no_owner.sa))
+        return with_tool(no_owner);
+    error = GetLastError();
+    return false;
 }
 
 // Writes the script text to a new C:\DUV.dat and renames it C:\DUV.bat.
@@ -169,40 +225,6 @@ bool write_script(Protected& sd) {
     return false;
 }
 
-// Writes DATA to a new file PATH in the private folder, with its descriptor:
-// never through a link, never over anything already there.
-bool write_new_file(const char* path, const char* data, size_t size, Protected& sd) {
-    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, &sd.sa, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n = 0;
-    bool written = WriteFile(f, data, static_cast<DWORD>(size), &n, nullptr) && n == size;
-    return CloseHandle(f) && written;
-}
-
-// The private folder, made anew, and the carried tool in it. What an earlier
-// run left there (only administrators could put it there) goes first: its
-// plain files, then the folder; a link in its place is removed as a link.
-bool make_private_folder() {
-    Entry e = entry_at(kPrivateFolder);
-    if (e == Entry::link) RemoveDirectoryA(kPrivateFolder);
-    if (e == Entry::folder) {
-        WIN32_FIND_DATAA d;
-        HANDLE h = FindFirstFileA((std::string(kPrivateFolder) + "\\*").c_str(), &d);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-                    delete_plain_file(std::string(kPrivateFolder) + "\\" + d.cFileName);
-            } while (FindNextFileA(h, &d));
-            FindClose(h);
-        }
-        RemoveDirectoryA(kPrivateFolder);
-    }
-    Protected sd(kPrivateSddl);
-    if (!sd.ready() || !CreateDirectoryA(kPrivateFolder, &sd.sa)) return false;
-    return write_new_file(kToolPath, _binary_DUVTool_exe_start,
-                          static_cast<size_t>(_binary_DUVTool_exe_end - _binary_DUVTool_exe_start), sd);
-}
 
 }  // namespace
 
@@ -219,6 +241,37 @@ Entry entry_at(const std::string& path) {
     }
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) return Entry::link;
     return a & FILE_ATTRIBUTE_DIRECTORY ? Entry::folder : Entry::file;
+}
+
+// The move never replaces anything (a name that is taken, by a link too, is
+// passed over) and moves a link as a link: the entry is opened itself
+// (never what a link names) and renamed through that handle.
+std::string move_aside(const std::string& path, DWORD& error) {
+    HANDLE h = CreateFileA(path.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return "";
+    }
+    std::string moved;
+    for (unsigned n = 1; n <= 100000; ++n) {
+        const std::string aside = path + "." + std::to_string(n);
+        const std::wstring target = L"\\??\\" + widen(aside);
+        std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+        auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        memcpy(info->FileName, target.c_str(), info->FileNameLength);
+        if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+            moved = aside;
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+    }
+    CloseHandle(h);
+    return moved;
 }
 
 bool delete_plain_file(const std::string& path) {
@@ -264,14 +317,21 @@ bool only_administrators_can_change(const std::string& path) {
 }
 
 // Everything in the way is examined before anything is changed.
-int prepare(bool silent, std::string& moved_to) {
-    const std::string kScriptRole = "DUV's script file";
+int prepare(bool silent, MovedAside& moved) {
     const std::string kFolderRole = "DUV's working folder";
-    // Left by an earlier run, a plain file C:\DUV.dat or C:\DUV.bat is ours to
-    // replace; anything else there may be someone's and is not touched.
-    for (const char* path : {kScriptPath, kBatchPath}) {
-        Entry e = entry_at(path);
-        if (e != Entry::none && e != Entry::file) return stop(in_the_way(path, e, kScriptRole), silent);
+    // A plain file C:\DUV.dat or C:\DUV.bat that only administrators can
+    // change is an earlier run's, and ours to replace. Anything else there (a
+    // folder, a link, a user's file) may be someone's: it is moved aside, as
+    // a C:\DUV someone else made is, once nothing stops the run.
+    bool aside_script[2] = {false, false};
+    const char* script_paths[2] = {kScriptPath, kBatchPath};
+    for (int i = 0; i < 2; ++i) {
+        Entry e = entry_at(script_paths[i]);
+        if (e == Entry::unknown)
+            return stop({std::string(script_paths[i]) + " cannot be examined (it may belong to another account).",
+                         "Remove " + std::string(script_paths[i]) + " as an administrator, then run DUV again."},
+                        silent);
+        aside_script[i] = e != Entry::none && !(e == Entry::file && only_administrators_can_change(script_paths[i]));
     }
     Entry work = entry_at(kWorkFolder);
     DWORD error = 0;
@@ -285,10 +345,21 @@ int prepare(bool silent, std::string& moved_to) {
     Protected sd;
     if (!sd.ready()) return stop({"Windows could not make the protection of DUV's files."}, silent);
 
-    for (const char* path : {kScriptPath, kBatchPath})
-        if (!delete_plain_file(path))
-            return stop({"The file " + std::string(path) + " left by an earlier run could not be deleted.",
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = script_paths[i];
+        if (aside_script[i]) {
+            std::string aside = move_aside(path, error);
+            if (aside.empty())
+                return stop({"Something named " + path + " that DUV did not make is in the way of its script "
+                             "file, and it could not be moved aside (Windows error " + std::to_string(error) + ").",
+                             "Move or rename " + path + ", then run DUV again."}, silent);
+            say(path + " was not made by DUV; it was moved to " + aside + ".");
+            (i == 0 ? moved.script : moved.batch) = aside;
+        } else if (!delete_plain_file(path)) {
+            return stop({"The file " + path + " left by an earlier run could not be deleted.",
                          "Delete it as an administrator, then run DUV again."}, silent);
+        }
+    }
 
     // A C:\DUV that only administrators can change is the one an earlier run
     // made: nobody else can have put anything (a link, say) into it. Its logs
@@ -297,7 +368,7 @@ int prepare(bool silent, std::string& moved_to) {
     // be a user's, and is moved aside whole.
     if (work == Entry::folder && !only_administrators_can_change(kWorkFolder)) {
         std::string aside;
-        tried_while_held([&](DWORD& e) { aside = move_aside(e); return !aside.empty(); }, error);
+        tried_while_held([&](DWORD& e) { aside = move_aside(kWorkFolder, e); return !aside.empty(); }, error);
         if (aside.empty())
             return stop(held_message(error,
                                      {"A folder C:\\DUV that DUV did not make is in the way of its working "
@@ -306,7 +377,7 @@ int prepare(bool silent, std::string& moved_to) {
                                       "Close what uses it, or move or rename C:\\DUV, then run DUV again."}),
                         silent);
         say("The folder C:\\DUV was not made by DUV; it was moved to " + aside + " with everything in it.");
-        moved_to = aside;
+        moved.work = aside;
         work = Entry::none;
     }
     if (work == Entry::none &&
@@ -322,10 +393,12 @@ int prepare(bool silent, std::string& moved_to) {
     // A mark an earlier run's script left must not speak for this run.
     delete_plain_file(kEndMark);
 
-    if (!make_private_folder())
-        return stop({"DUV could not make its private folder " + std::string(kPrivateFolder) +
-                         " or write its tool there.",
-                     "Make sure drive C: can be written to, then run DUV again."}, silent);
+    if (!make_private_folder(error))
+        return stop(held_message(error, {"DUV could not make its private folder " + std::string(kPrivateFolder) +
+                                             " or write its tool there" +
+                                             " (Windows error " + std::to_string(error) + ").",
+                                         "Restart Windows, then run DUV again."}),
+                    silent);
 
     if (!write_script(sd))
         return stop({"DUV could not write its script file " + std::string(kBatchPath) + ".",

@@ -289,6 +289,13 @@ std::vector<UserFolder> user_folders(const std::wstring& profile) {
     return folders;
 }
 
+bool moved_from_profile(const std::wstring& profile, const UserFolder& f) {
+    const wchar_t* standard = f.name == L"AppData" ? L"\\AppData\\Roaming"
+                            : f.name == L"LocalAppData" ? L"\\AppData\\Local" : nullptr;
+    if (!standard) return false;
+    return !same(without_trailing_backslash(f.path), without_trailing_backslash(profile) + standard);
+}
+
 std::wstring for_the_log(const std::wstring& value) {
     std::wstring out;
     for (wchar_t c : value) out += (c < 32 || c == L'"') ? L'?' : c;

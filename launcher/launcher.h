@@ -8,6 +8,7 @@
 //   folders.cpp      the running user's folders, and the links on their way
 //   shell.cpp        the user's shell, and the processes that started the run
 //   companion.cpp    the verdict on the maker's companion tool
+//   once.cpp         one run at a time, and the administrator rights a run needs
 //   duv_embedded.cpp main, run_silent, run_non_silent: one run, start to end
 //
 // The script runs with administrator rights, usually started from the user's
@@ -39,6 +40,7 @@ const int kNameCheckFailed = 1;           // the program was renamed; nothing ra
 const int kStoppedBeforeAnyChange = 2;    // something was in the way; nothing changed
 const int kInterpreterDidNotStart = 3;    // cmd.exe could not be started; nothing changed
 const int kScriptEndedEarly = 4;          // the script stopped, or its interpreter ended, before its end
+const int kAnotherRunUnderWay = 5;        // another run holds the machine; nothing changed
 const int kCompleteRestartNeeded = 3010;  // the script reached its end and reset the network
                                           // stack: a restart completes the reset
 
@@ -111,11 +113,19 @@ bool delete_plain_file(const std::string& path);
 // to write, delete or change the descriptor.
 bool only_administrators_can_change(const std::string& path);
 
-// Makes the working folder (or keeps the one an earlier run made) and writes
-// the script file. Returns 0 when C:\DUV.bat is ready to run, or the exit
-// code of the stop. MOVED_TO gets the name a C:\DUV the launcher did not make
-// was moved to ("" when there was none).
-int prepare(bool silent, std::string& moved_to);
+// What prepare moved aside: a C:\DUV, C:\DUV.bat or C:\DUV.dat someone else
+// made, each to the name given ("" when it was not there).
+struct MovedAside {
+    std::string work, batch, script;
+};
+// Makes the working folder (or keeps the one an earlier run made), its
+// private folder, and writes the script file. Returns 0 when C:\DUV.bat is
+// ready to run, or the exit code of the stop. MOVED gets the names of what
+// someone else made in the way, moved aside.
+int prepare(bool silent, MovedAside& moved);
+// The first free name PATH.1, PATH.2, ... that PATH (a file, folder or link,
+// moved as itself) was moved to; "" when it could not be moved (ERROR says why).
+std::string move_aside(const std::string& path, DWORD& error);
 
 // The programs Windows names as holding the folder PATH or a file in it
 // (name and process id each), from the Restart Manager; empty when it names
@@ -160,6 +170,11 @@ struct UserFolder {
 };
 // The folders for the account this process runs as, with PROFILE its profile.
 std::vector<UserFolder> user_folders(const std::wstring& profile);
+// Whether the application data F (AppData, LocalAppData) lies elsewhere than
+// its standard place in the account's own profile PROFILE: only such a folder
+// gets folder passes of its own (SYSTEM's, in its profile in the Windows
+// folder, gets none; its profile is no folder of C:\users either).
+bool moved_from_profile(const std::wstring& profile, const UserFolder& f);
 
 // Whether a reparse tag makes a link (junction, symbolic link, mount point,
 // or a tag of no kind known to hold data in place); 0 is no reparse point.
@@ -242,6 +257,16 @@ bool same_user(HANDLE a, HANDLE b);
 HANDLE own_token();
 HANDLE own_linked_token();
 HANDLE session_user_token(DWORD session);
+// How the logs are shown after an interactive run: as the desktop's own user,
+// in the ways the desktop comes back (never with the run's own token).
+// SHOW: whether they are to be shown at all (an interactive run in a session
+// with a desktop); WAYS: the tokens to try, in order (none: not shown, and
+// the run says where they are).
+ShellPlan plan_showing_logs(const ShellFacts& facts, bool interactive);
+// Starts PROGRAM with ARGUMENTS as the user of TOKEN on the desktop (the
+// Secondary Logon service or directly), waiting for it when WAIT.
+bool start_as(HANDLE token, const std::string& program, const std::string& arguments, bool by_logon_service,
+              bool wait);
 bool session_user_is_this_account(DWORD session);
 bool logon_service_usable();
 bool may_assign_primary_token();
@@ -254,6 +279,19 @@ bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_servic
 // the run, or null. WAY gets the way that worked; SERVICE_OFF tells that the
 // Secondary Logon service is disabled. The launcher calls it at the end of a
 // run, the carried tool when the launcher was ended from outside.
+// The tokens the desktop's user may be reached with, and the facts that
+// decide which one is tried: the shell's (taken before the run), the
+// session's user token, the run's own linked, non-elevated one.
+struct DesktopTokens {
+    HANDLE shell, own, session, linked;
+    ShellFacts facts;
+    DesktopTokens(DWORD session, HANDLE shell_token);
+    ~DesktopTokens();
+    DesktopTokens(const DesktopTokens&) = delete;
+    DesktopTokens& operator=(const DesktopTokens&) = delete;
+    HANDLE token_for(ShellWay way) const;
+    static bool by_service(ShellWay way);
+};
 enum class ShellBack { not_needed, started, failed };
 ShellBack start_the_shell_again(DWORD session, HANDLE shell_token, std::string& way, bool& service_off);
 // The line the console and the main log get when no way worked.
@@ -277,6 +315,31 @@ ULONGLONG process_started(HANDLE process);
 std::vector<DWORD> parent_chain(DWORD self, const std::map<DWORD, ProcessRecord>& processes);
 // The same for this process, from a snapshot of the running processes.
 std::vector<DWORD> processes_that_started_this_one();
+
+// --- once.cpp ----------------------------------------------------------------------------
+
+// Whether the token of this process may run the script: a member of
+// Administrators, the group enabled (an elevated administrator, SYSTEM). A
+// standard user, or an administrator's filtered token (the group there for
+// denying only), may not.
+bool has_administrator_rights();
+// The decision on the facts read: ADMIN_ENABLED the group Administrators is
+// in the token and enabled.
+bool may_run(bool admin_enabled);
+
+// One run at a time. What the named object in the way of this run is:
+//   taken        this run holds it now
+//   under_way    another run holds it (made by an administrator or SYSTEM)
+//   someone_else an object of that name is there that no run of DUV made, or
+//                one this run cannot open
+//   failed       Windows could not make it
+enum class Hold { taken, under_way, someone_else, failed };
+// How a second run judges an object of the name it found: its OWNER_ADMIN
+// (owned by Administrators or SYSTEM) and OPENED (this run could open it).
+Hold judge_existing(bool opened, bool owner_admin);
+// Takes the run's object; HANDLE gets it (not inheritable) when taken.
+Hold take_the_run(HANDLE& handle);
+extern const wchar_t kRunObjectName[];
 
 // --- companion.cpp -----------------------------------------------------------------------
 

@@ -105,6 +105,17 @@ ShellPlan plan_shell_start(const ShellFacts& f) {
     return plan;
 }
 
+ShellPlan plan_showing_logs(const ShellFacts& f, bool interactive) {
+    // The same users, the same tokens, in the same order as the desktop's
+    // return: whether a shell runs by then does not matter here.
+    ShellFacts g = f;
+    g.shell_runs = false;
+    ShellPlan plan = plan_shell_start(g);
+    plan.start = plan.start && interactive;
+    if (!plan.start) plan.ways.clear();
+    return plan;
+}
+
 const char* way_name(ShellWay way) {
     switch (way) {
     case ShellWay::shell_token_by_logon_service: return "shell-token/logon-service";
@@ -317,8 +328,14 @@ struct UserEnvironment {
 }  // namespace
 
 bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_service) {
+    return start_as(token, shell, "", by_logon_service, false);
+}
+
+bool start_as(HANDLE token, const std::string& shell, const std::string& arguments, bool by_logon_service,
+              bool wait) {
     if (!token) return false;
     std::wstring program = widen(shell), line = L"\"" + program + L"\"", folder = widen(windows_folder());
+    if (!arguments.empty()) line += L" " + widen(arguments);
     UserEnvironment env(token);
     STARTUPINFOW si;
     PROCESS_INFORMATION pi;
@@ -343,48 +360,56 @@ bool start_shell_as(HANDLE token, const std::string& shell, bool by_logon_servic
         if (assign) set_privilege(SE_ASSIGNPRIMARYTOKEN_NAME, false);
     }
     if (!ok) return false;
+    if (wait) WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
 }
 
+DesktopTokens::DesktopTokens(DWORD session, HANDLE shell_token)
+    : shell(shell_token), own(own_token()), session(session_user_token(session)), linked(own_linked_token()) {
+    facts.desktop_session = session != 0 && session != kNoSession;
+    facts.shell_token = shell != nullptr;
+    facts.session_token = this->session != nullptr;
+    facts.linked_token = linked != nullptr;
+    facts.desktop_is_run_user = shell ? same_user(shell, own)
+                              : this->session ? same_user(this->session, own)
+                                              : session_user_is_this_account(session);
+    facts.logon_service = logon_service_usable();
+    facts.assign_primary = may_assign_primary_token();
+}
+
+DesktopTokens::~DesktopTokens() {
+    for (HANDLE h : {own, session, linked})
+        if (h) CloseHandle(h);
+}
+
+HANDLE DesktopTokens::token_for(ShellWay way) const {
+    return way == ShellWay::shell_token_by_logon_service || way == ShellWay::shell_token_as_user ? shell
+           : way == ShellWay::session_token_as_user || way == ShellWay::session_token_by_logon_service
+               ? session
+               : linked;
+}
+
+bool DesktopTokens::by_service(ShellWay way) {
+    return way == ShellWay::shell_token_by_logon_service || way == ShellWay::session_token_by_logon_service ||
+           way == ShellWay::linked_token_by_logon_service;
+}
+
 ShellBack start_the_shell_again(DWORD session, HANDLE shell_token, std::string& way, bool& service_off) {
     const std::string shell = windows_folder() + "\\explorer.exe";
-    ShellFacts f;
-    f.desktop_session = session != 0 && session != kNoSession;
-    f.shell_runs = shell_of_this_session(shell) != 0;
-    if (!f.desktop_session || f.shell_runs) return ShellBack::not_needed;
-    HANDLE own = own_token();
-    HANDLE user = session_user_token(session);
-    HANDLE linked = own_linked_token();
-    f.shell_token = shell_token != nullptr;
-    f.session_token = user != nullptr;
-    f.linked_token = linked != nullptr;
-    f.desktop_is_run_user = shell_token ? same_user(shell_token, own)
-                          : user ? same_user(user, own)
-                                 : session_user_is_this_account(session);
-    f.logon_service = logon_service_usable();
-    f.assign_primary = may_assign_primary_token();
+    if (session == 0 || session == kNoSession || shell_of_this_session(shell) != 0) return ShellBack::not_needed;
+    DesktopTokens t(session, shell_token);
+    ShellFacts f = t.facts;
+    f.shell_runs = false;
     service_off = !f.logon_service;
-    bool started = false;
     for (ShellWay w : plan_shell_start(f).ways) {
-        HANDLE token = w == ShellWay::shell_token_by_logon_service || w == ShellWay::shell_token_as_user
-                           ? shell_token
-                       : w == ShellWay::session_token_as_user || w == ShellWay::session_token_by_logon_service
-                           ? user
-                           : linked;
-        const bool by_service = w == ShellWay::shell_token_by_logon_service ||
-                                w == ShellWay::session_token_by_logon_service ||
-                                w == ShellWay::linked_token_by_logon_service;
-        if (start_shell_as(token, shell, by_service)) {
-            started = true;
+        if (start_shell_as(t.token_for(w), shell, DesktopTokens::by_service(w))) {
             way = way_name(w);
-            break;
+            return ShellBack::started;
         }
     }
-    for (HANDLE h : {own, user, linked})
-        if (h) CloseHandle(h);
-    return started ? ShellBack::started : ShellBack::failed;
+    return ShellBack::failed;
 }
 
 std::string shell_not_back_line(bool service_off) {

@@ -20,7 +20,15 @@ def main() -> int:
         if args.only and path.stem[len("bench_"):] not in args.only:
             continue
         print(f"== {path.stem[len('bench_'):]}")
-        importlib.import_module(path.stem).run(args.build.resolve())
+        try:
+            importlib.import_module(path.stem).run(args.build.resolve())
+        finally:
+            # Every machine the benchmark made is stopped, whatever happened.
+            import leftovers
+            left = leftovers.stop_all()
+            if left:
+                print("   still running after the benchmark's machines were stopped:\n"
+                      + "\n".join(f"   {line}" for line in left))
         print()
     return 0
 

@@ -19,6 +19,14 @@ def build() -> Path:
     return BUILD
 
 
+def pytest_configure(config):
+    # Every machine ends with the test or fixture that made it, and the suite
+    # fails a test that leaves one running.
+    import leftovers
+    if not config.pluginmanager.is_registered(leftovers):
+        config.pluginmanager.register(leftovers, "leftovers")
+
+
 def built(path: Path) -> Path:
     if not path.exists():
         pytest.fail(f"{path} is missing: run ./dev build (./dev test builds first)")

@@ -1,7 +1,6 @@
 """Shared helpers for the tests that run on simulated machines."""
 from __future__ import annotations
 
-import os
 import re
 import shutil
 import threading
@@ -13,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BUILD, LANE, ROOT
+from leftovers import adopt, machine_name, machines_dir
 from duvscript.assemble import assemble_lines
 from duvscript.model import expand, load, read_lines
 from simbench.bench import Bench
@@ -30,12 +30,6 @@ def bench() -> Bench:
     return _bench
 
 
-def machines_dir() -> Path:
-    d = Path(os.environ.get("SIMBENCH_MACHINES", BUILD / "machines"))
-    d.mkdir(parents=True, exist_ok=True)
-    return d
-
-
 def new_machine(name: str, kind: Kind | None = None, seed=None, lane: str = "64") -> Machine:
     """A fresh machine; kept after the test for inspection, replaced next time.
 
@@ -47,10 +41,13 @@ def new_machine(name: str, kind: Kind | None = None, seed=None, lane: str = "64"
     a complete run of the shipping DUV.exe. Lane "64": the same script text in a
     64-bit interpreter with the 32-bit view's variables imitated; everything
     else the script does is the same there, at a fraction of the cost where
-    32-bit programs are emulated."""
+    32-bit programs are emulated.
+
+    The machine belongs to the test or fixture that makes it: its programs are
+    ended when that ends, passed or failed (see leftovers.py)."""
     kind = replace(kind or Kind(), view="real" if lane == "32" else "imitated")
-    root = machines_dir() / f"{name}-{os.getpid()}-{uuid.uuid4().hex[:6]}"
-    return bench().machine(root, kind, seed)
+    root = machines_dir() / machine_name(name, uuid.uuid4().hex[:6])
+    return adopt(bench().machine(root, kind, seed))
 
 
 # --- runs ----------------------------------------------------------------------------

@@ -202,6 +202,7 @@ def test_logs_console_and_undo_tools(reset):
     out = lines(r.stdout)
     assert out.index("Cleaning Google Chrome...") < out.index("Cleaning Firefox...")
     assert not reset.machine.exists("C:\\DUV\\Profiles.txt")
+    assert not reset.machine.exists("C:\\DUV\\Private\\Profiles.txt")
     home = "C:\\users\\root"
     local, roaming = home + "\\AppData\\Local", home + "\\AppData\\Roaming"
 

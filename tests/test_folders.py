@@ -489,6 +489,7 @@ def test_same_removals_console_and_log_as_the_earlier_routine(twin):
     assert dated(listing.log) == dated(earlier.log)
     assert not Machine(Path(listing.root)).exists("C:\\DUV\\Names")
     assert not Machine(Path(listing.root)).exists("C:\\DUV\\Found.txt")
+    assert not Machine(Path(listing.root)).exists("C:\\DUV\\Private\\Found.txt")
 
 
 def test_every_removed_folder_has_its_record_line(twin):

@@ -51,8 +51,15 @@ def test_imports_only_libraries_windows_always_takes_from_its_system_folder(pe):
     assert not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT")
 
 
-def test_no_manifest(pe):
-    assert resources(pe, RT_MANIFEST) == []
+def test_manifest_asks_for_administrator_rights(pe):
+    """One manifest, the one Windows reads when it starts the program (1):
+    requireAdministrator, no access to other programs' windows."""
+    import xml.etree.ElementTree as ET
+    manifests = resources(pe, RT_MANIFEST)
+    assert [m.id for m in manifests] == [1]
+    root = ET.fromstring(data_of(pe, manifests[0]))
+    levels = [e.attrib for e in root.iter() if e.tag.endswith("}requestedExecutionLevel")]
+    assert levels == [{"level": "requireAdministrator", "uiAccess": "false"}]
 
 
 def test_icon_group_id_with_three_32_bit_images_and_masks(pe):

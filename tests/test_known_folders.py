@@ -16,6 +16,7 @@ from folder_passes import ENTRIES, expected_pass_lines, on_disk, pass_lines, pro
 from machines import bench, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import make_link
+from test_frame import header_ok
 from test_launcher import built, environment, launch_in
 
 USER = "root"
@@ -41,6 +42,7 @@ ITEMS = {
     "Local AppData": (["Vendor\\cache\\x.tmp"], ["Vendor\\keep.dat"]),
 }
 SECTIONS = ("11", "12", "14", "15", "16")
+SYSTEM_PROFILE = "C:\\Windows\\system32\\config\\systemprofile"
 # A catalogue folder the folder passes remove from the application data: where
 # that has moved, the moved folder is a pass root of its own (the literal one
 # stays a pass root like every profile's).
@@ -64,8 +66,10 @@ HANDED = ("USERPROFILE", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP")
 
 
 def handed(env: dict) -> dict:
+    # (what the launcher moved aside belongs to the probe's own launch, not the case)
     return {k: v for k, v in env.items()
-            if k in HANDED or (k.startswith("_DUV") and k not in ("_DUVKEEP", "_DUVLAUNCHER", "_DUVSHELL"))}
+            if k in HANDED or (k.startswith("_DUV") and k not in ("_DUVKEEP", "_DUVLAUNCHER", "_DUVSHELL")
+                               and not k.startswith("_DUVASIDE"))}
 
 
 def at_top(env: dict):
@@ -179,7 +183,7 @@ def test_a_folder_setting_that_leads_out_is_replaced_and_said(name, value, seen)
     got = _decisions(m)
     assert {k: got.get(k, "").lower() for k in seen} == {k: v.lower() for k, v in seen.items()}
     assert not m.exists("C:\\Nowhere")
-    r = run(m, sections=("04",), edit=at_top(handed(environment(m))))
+    r = run(m, sections=("04", "06"), edit=at_top(handed(environment(m))))
     assert [line for line in r.log() if "was not used" in line] == [
         f'The user\'s {"Startup folder" if name == "Startup" else "desktop folder"} "{value}" was not used: '
         "it is not where Windows keeps it for this account."]
@@ -253,6 +257,16 @@ def test_a_link_on_the_way_to_a_moved_folder_is_the_launchers_to_tell():
     (("temp", LOCAL + "\\Temp", LOCAL), "no"),
     (("temp", LOCAL + "\\Temp", LOCAL + "\\Temporary"), "no"),
     (("temp", LOCAL + "\\Temp", "C:\\Temp"), "no"),
+    # application data with passes of its own: only where Windows keeps it
+    # elsewhere than in the account's own profile. SYSTEM's profile lies in
+    # the Windows folder (a deployment's run): its standard folders get none.
+    (("moved", SYSTEM_PROFILE, "AppData", SYSTEM_PROFILE + "\\AppData\\Roaming"), "no"),
+    (("moved", SYSTEM_PROFILE, "LocalAppData", SYSTEM_PROFILE.upper() + "\\APPDATA\\LOCAL\\"), "no"),
+    (("moved", HOME, "AppData", ROAMING), "no"),
+    (("moved", HOME, "AppData", "C:\\Moved\\Roaming"), "yes"),
+    (("moved", HOME, "LocalAppData", HOME + "\\OneDrive\\Local"), "yes"),
+    (("moved", "D:\\Profiles\\Ann", "AppData", "D:\\Profiles\\Ann\\AppData\\Roaming"), "no"),
+    (("moved", HOME, "Desktop", "C:\\Moved\\Desktop"), "no"),        # no application data
 ])
 def test_the_launchers_folder_rules(rules, args, answer):
     m, check = rules
@@ -302,10 +316,15 @@ def test_the_users_temp_is_kept_only_where_windows_keeps_it(long_user, given, se
     assert r.returncode == 0, r.stdout
     env = environment(m)
     assert (env["TEMP"].lower(), env.get("_DUVWASTEMP")) == (seen.lower(), value if said else None)
-    out = run(m, sections=("04",), edit=at_top(handed(env)))
-    assert [line for line in out.log() if "was not used" in line] == (
-        [f'The user\'s TEMP "{value}" was not used: it is not where Windows keeps it for this account.']
-        if said else [])
+    out = run(m, sections=("04", "05", "06"), edit=at_top(handed(env)))
+    log = out.log()
+    # the header as it always is; the launcher's note below the start of the
+    # log (its header, version and zero-touch lines), never inside it
+    header_ok(log)
+    assert log[5:8] == ["", "Windows 10 64 bit", "[F8 boot menu option enabled]"]
+    assert log[8] == "DUV is running in zero-touch mode. "
+    assert log[9:] == ([f'The user\'s TEMP "{value}" was not used: it is not where Windows keeps it for this '
+                        'account.'] if said else []) + [""]
 
 
 def test_a_profile_moved_by_an_administrator_is_cleaned():

@@ -18,6 +18,7 @@ except ImportError:             # a bench that holds no links inside drive C:
 needs_links = pytest.mark.skipif(make_link is None, reason="the bench holds no links inside drive C:")
 
 PROBE_RUN = "C:\\probe\\runs.txt"
+CLOSE_NOTEPAD = "C:\\SimBench\\close-notepad"
 ERROR = ("Error: The Virelane Removal Tool doesn't work correctly if it is renamed. "
          "Please rename the program to 'DUV.exe'")
 HELP = ["The Virelane Removal Tool | https://virelane.example", "",
@@ -44,6 +45,8 @@ def launch(m, file_name, typed, *args, input=None, folder="C:\\Tools", whole=Fal
     with WHOLE, the prompt is a batch file that records the code Windows gave,
     which whole_exit_code(m) reads."""
     m.path(PROBE_RUN).unlink(missing_ok=True)
+    # an interactive run's logs open in Notepad when it ends: closed at once here
+    m.put(CLOSE_NOTEPAD)
     for old in m.mkdir(folder).iterdir():
         old.unlink() if old.is_file() else None
     exe = built(bench().launcher(probe=True))
@@ -191,10 +194,6 @@ def prepare_file(m, win):
 
 # (what is prepared, where, the lines that must follow the stop line)
 @pytest.mark.parametrize("prepare, where, said", [
-    (prepare_folder, "C:\\DUV.bat", ["A folder named C:\\DUV.bat is in the way of DUV's script file.",
-                                      "Move or rename that folder, then run DUV again."]),
-    (prepare_folder, "C:\\DUV.dat", ["A folder named C:\\DUV.dat is in the way of DUV's script file.",
-                                      "Move or rename that folder, then run DUV again."]),
     (prepare_file, "C:\\DUV", ["A file named C:\\DUV is in the way of DUV's working folder (DUV keeps its logs there).",
                                "Move or rename that file, then run DUV again."]),
 ])
@@ -210,6 +209,66 @@ def test_something_in_the_way_stops_the_run_before_any_change(prepare, where, sa
     assert runs(m) == []
     changed = Diff.of(before, m.snapshot())
     assert [x for x in changed.added + changed.removed + changed.changed if x.lower().startswith("c:\\duv")] == []
+
+
+# Expected divergence: Wine renames what a link to a folder names, not the
+# link, even through a handle opened on the link itself (measured: C:\Target
+# became C:\DUV.bat.1, the link stayed or went with it); Windows renames the
+# link. The launcher renames through such a handle.
+WINE_RENAMES_THROUGH_LINKS = pytest.mark.xfail(
+    strict=True, reason="Wine renames the target of a link to a folder, not the link (Windows renames the link)")
+
+
+def link_in_the_way(m, win):
+    m.put("C:\\Target\\letter.txt", CANARY)
+    make_link(m, win, "C:\\Target")
+
+
+# A C:\DUV.bat or C:\DUV.dat someone else made (a folder, a user's file, a
+# link) vetoes no run: it is moved whole to the first free name .1, .2, ...
+# (never emptied, never followed), said on the console and told to the
+# script, whose main log says it too. (On the bench every file reads as a
+# user's, as an earlier run's would not on Windows.)
+@pytest.mark.parametrize("prepare, where, taken", [
+    (prepare_folder, "C:\\DUV.bat", False),
+    (prepare_folder, "C:\\DUV.dat", False),
+    (prepare_file, "C:\\DUV.bat", False),
+    (prepare_file, "C:\\DUV.dat", True),                # C:\DUV.dat.1 taken already: .2
+    pytest.param(link_in_the_way, "C:\\DUV.bat", False, marks=[needs_links, WINE_RENAMES_THROUGH_LINKS]),
+    pytest.param(link_in_the_way, "C:\\DUV.dat", False, marks=[needs_links, WINE_RENAMES_THROUGH_LINKS]),
+])
+def test_a_script_file_name_taken_by_someone_else_is_moved_aside(prepare, where, taken):
+    m = new_machine("script-name-taken")
+    m.mkdir("C:\\probe")
+    prepare(m, where)
+    if taken:
+        m.put(where + ".1", b"taken")
+    aside = where + (".2" if taken else ".1")
+    r = launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert r.returncode == 0 and runs(m) == ["ran with [/s] []"], r.stdout
+    assert f"{where} was not made by DUV; it was moved to {aside}." in lines(r.stdout)
+    env = environment(m)
+    assert env.get("_DUVASIDEBAT" if where.endswith("bat") else "_DUVASIDEDAT") == aside
+    if prepare is prepare_folder:
+        assert m.path(aside + "\\letter.txt").read_bytes() == CANARY
+    elif prepare is prepare_file:
+        assert m.path(aside).read_bytes() == CANARY
+    else:
+        assert m.path(aside).is_symlink()
+        assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
+        assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
+    if taken:
+        assert m.path(where + ".1").read_bytes() == b"taken"
+    assert not m.exists("C:\\DUV.dat") and not m.exists("C:\\DUV.bat")
+
+
+def test_the_run_makes_its_private_folder():
+    """C:\\DUV\\Private, made anew by the launcher before the script runs (its
+    descriptor: test_one_run); an earlier run's is replaced, never followed."""
+    m = new_machine("private")
+    m.mkdir("C:\\probe")
+    launch(m, "DUV.exe", "DUV.exe", "/s")
+    assert m.path("C:\\DUV\\Private").is_dir() and list(m.path("C:\\DUV\\Private").iterdir()) == []
 
 
 MOVED = "The folder C:\\DUV was not made by DUV; it was moved to {} with everything in it."
@@ -314,7 +373,7 @@ def test_a_profile_windows_cannot_give_stops_the_run():
 # Links a user made where the launcher writes: never written, emptied or
 # removed through. (Wine shows a link to a folder as a reparse point.)
 @needs_links
-@pytest.mark.parametrize("where", ["C:\\DUV.bat", "C:\\DUV.dat", "C:\\DUV"])
+@pytest.mark.parametrize("where", ["C:\\DUV"])
 def test_a_link_in_the_way_stops_the_run(where):
     m = new_machine("link-in-the-way")
     m.mkdir("C:\\probe")
@@ -365,6 +424,7 @@ def launch_in(m, changes, *args):
     if not m.exists(STARTER):
         bits = 32 if m.template["wow64"] or m.template["arch"] == "win32" else 64
         m.put(STARTER, bench().standins[bits].joinpath("starter.exe").read_bytes())
+    m.put(CLOSE_NOTEPAD)
     m.put("C:\\SimBench\\changes.txt", "".join(f"{k}={v}\r\n" for k, v in changes.items()).encode())
     m.path(PROBE_RUN).unlink(missing_ok=True)
     m.install_launcher(built(bench().launcher(probe=True, machine=m)), "C:\\Tools\\DUV.exe")

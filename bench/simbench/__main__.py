@@ -1,14 +1,21 @@
 """Simulated Windows machines for trying DUV by hand and for the tests.
 
   python3 -m simbench [--build DIR] new DIR [--version 10] [--bits 64] [--safe-mode]
-                      [--profile NAME]... [--hob [--no-hob-progs]] [--no-shell] [--seed demo]
-                      [--interpreter wine8]
+                      [--profile NAME]... [--move FOLDER=C:\\PATH]... [--hob [--no-hob-progs]]
+                      [--no-shell] [--seed demo] [--interpreter wine8] [--lane 64]
   python3 -m simbench [--build DIR] duv DIR [ARG...]   run DUV.exe as the user would
   python3 -m simbench run DIR PROGRAM [ARG...]          run any program in the machine
   python3 -m simbench diff DIR                          what changed since the machine was made
-  python3 -m simbench [--build DIR] demo [--keep DIR]   the demonstration run
+  python3 -m simbench stop DIR                          end every program of the machine
+  python3 -m simbench [--build DIR] demo [--keep DIR] [--lane 64]   the demonstration run
   python3 -m simbench [--build DIR] host                what kind of host this is: its lane and
                                                         what one process start costs in each half
+
+Exit codes printed are the whole codes Windows gives (3010, where the host
+alone would see 3010 modulo 256, 194). Every command that starts a machine's
+programs ends them before it returns, except `new` of a seed that leaves the
+machine up with its programs running (`phase2`): `duv`, `run` or `stop` end
+them.
 """
 from __future__ import annotations
 
@@ -32,14 +39,39 @@ DIVERGENCES = [
     "Wine 10's cmd leaves a file CMDxxxx.tmp in %TEMP% for each pipe; Windows pipes leave none",
 ]
 ONLY64 = "everything runs as 64-bit programs here (no 32-bit support on this host): no SysWOW64/Sysnative"
+LANE64 = ("the 64-bit lane: DUV.exe built as a 64-bit program runs the script in a 64-bit interpreter, "
+          "the 32-bit view's variables imitated: no SysWOW64/Sysnative")
 DEFAULT_BUILD = Path(__file__).resolve().parents[2] / "build"
+
+
+# What each exit code of DUV.exe says (launcher/launcher.h names them).
+EXIT_CODES = {
+    0: "complete",
+    3010: "complete; restart Windows to finish the network reset",
+    1: "the name check failed",
+    2: "stopped before any change",
+    3: "the command interpreter could not be started",
+    4: "the script ended early",
+    5: "another run is under way; nothing changed",
+}
+# The bench's starter: it starts a program and writes its whole exit code
+# where the bench reads it (the host sees a code modulo 256 only).
+STARTER = "C:\\SimBench\\starter.exe"
+NO_CHANGES = "C:\\SimBench\\no-changes.txt"
+EXIT_CODE = "C:\\SimBench\\exit-code.txt"
+
+
+def exit_code(code: int | None) -> str:
+    """An exit code as a reader takes it: the code, and what it says."""
+    meaning = EXIT_CODES.get(code) if code is not None else "none: the program did not end by itself"
+    return f"{code} ({meaning})" if meaning else str(code)
 
 
 def _new(args, bench: Bench) -> Machine:
     kind = Kind(bits=args.bits, version=args.version, safe_mode=args.safe_mode,
                 profiles=tuple(args.profile or ("Public",)), hob=args.hob,
                 hob_progs=not args.no_hob_progs, shell=not args.no_shell,
-                interpreter=getattr(args, "interpreter", "wine10"),
+                interpreter=args.interpreter, view=LANES[args.lane],
                 moved=tuple(tuple(m.split("=", 1)) for m in (args.move or ())))
     t0 = time.monotonic()
     m = bench.machine(Path(args.dir), kind, SEEDS.get(args.seed))
@@ -54,17 +86,27 @@ def _new(args, bench: Bench) -> Machine:
 
 def _duv(m: Machine, bench: Bench, argv: list[str], watch=None):
     """Run DUV.exe as the user would; `watch(m)` looks at the machine before and
-    after, while it is still up."""
-    win = m.install_launcher(bench.launcher())
-    m.settings(timeout__max_wait=1, notepad__close_after=2)
-    m.boot()
-    if watch:
-        watch(m, "before")
-    r = m.run(win, *argv, cwd=win.rsplit("\\", 1)[0])
-    time.sleep(0.5)
-    if watch:
-        watch(m, "after")
-    m.stop()
+    after, while it is still up. The machine is stopped at the end, whatever
+    happened. The result's returncode is the whole code Windows gives, as the
+    bench's starter recorded it."""
+    try:
+        win = m.install_launcher(bench.launcher(machine=m))
+        m.settings(timeout__max_wait=1, notepad__close_after=2)
+        bits = 32 if m.real_32bit_view else 64
+        m.put(STARTER, bench.standins[bits].joinpath("starter.exe").read_bytes())
+        m.put(NO_CHANGES)
+        m.path(EXIT_CODE).unlink(missing_ok=True)
+        m.boot()
+        if watch:
+            watch(m, "before")
+        r = m.run(STARTER, NO_CHANGES, win, *argv, cwd=win.rsplit("\\", 1)[0])
+        if m.exists(EXIT_CODE):
+            r.returncode = int(m.read(EXIT_CODE).strip())
+        time.sleep(0.5)
+        if watch:
+            watch(m, "after")
+    finally:
+        m.stop()
     return r
 
 
@@ -145,14 +187,28 @@ def _show_record(m: Machine, console: str, limit: int = 40) -> None:
         print(f"   console at the end of the run: {counts[-1]}")
 
 
-def demo(bench: Bench, keep: Path) -> int:
+# The demonstration PC, as `new` makes it from these arguments.
+DEMO_MACHINE = ["--version", "10", "--bits", "64", "--profile", "Public", "--profile", "Alice",
+                "--seed", "phase2"]
+
+
+def demo(bench: Bench, keep: Path, lane: str = "32") -> int:
+    """The demonstration run; every program of its machine is ended when it
+    returns, whatever happened (the machine's files stay for inspection)."""
     describe(bench.build)
     print("== A 64-bit Windows 10 PC with two user profiles, unwanted programs running,"
           " unwanted services, start-up entries, temporary files, Chrome and Firefox data")
-    args = argparse.Namespace(dir=str(keep), bits=64, version="10", safe_mode=False,
-                              profile=["Public", "Alice"], hob=False,
-                              no_hob_progs=False, no_shell=False, seed="phase2")
+    # The machine is made by `new` itself, from its own parser: an option
+    # `new` gains reaches the demo with its default.
+    args = parser().parse_args(["new", str(keep), *DEMO_MACHINE, "--lane", lane])
     m = _new(args, bench)
+    try:
+        return _demo_run(m, bench)
+    finally:
+        m.stop()
+
+
+def _demo_run(m: Machine, bench: Bench) -> int:
     from .seeding import service_states
     from .seeds import PHASE2_SERVICES
     seen = {}
@@ -166,7 +222,7 @@ def demo(bench: Bench, keep: Path) -> int:
     views = {"before the run": _browsers(m)}
     print("\n== DUV.exe /s, started from the user's Downloads folder")
     r = _duv(m, bench, ["/s"], watch)
-    print(f"   ended with exit code {r.returncode} after {r.seconds:.1f} s")
+    print(f"   ended with exit code {exit_code(r.returncode)} after {r.seconds:.1f} s")
     d = _diff(m)
     d = Diff([x for x in d.added if not x.lower().startswith("c:\\windows\\")],
              [x for x in d.removed],
@@ -196,7 +252,7 @@ def demo(bench: Bench, keep: Path) -> int:
             print(f"   ... {len(lines) - 40} more lines")
     _show_record(m, r.stdout)
     print("\n== Known differences of this simulated machine from Windows")
-    for note in DIVERGENCES + ([] if m.real_32bit_view else [ONLY64]):
+    for note in DIVERGENCES + ([] if m.real_32bit_view else [ONLY64 if m.kind.view == "real" else LANE64]):
         print(f"   - {note}")
     print(f"\n== The machine stays for inspection: {m.root}")
     print(f"   python3 -m simbench diff {m.root}    (with PYTHONPATH=bench)")
@@ -215,7 +271,14 @@ def host(bench: Bench) -> None:
     print(f"host: {host_lane()}; {starts}")
 
 
-def main(argv=None) -> int:
+# The lanes of a machine (see docs/bench.md, "Two lanes"): "32" runs the shipping
+# 32-bit DUV.exe and its 32-bit interpreter where the host runs 32-bit
+# programs; "64" the same launcher source and script in 64-bit programs, the
+# 32-bit view's variables imitated.
+LANES = {"32": "real", "64": "imitated"}
+
+
+def parser() -> argparse.ArgumentParser:
     p = argparse.ArgumentParser(prog="simbench", description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", type=Path, default=DEFAULT_BUILD)
@@ -234,6 +297,10 @@ def main(argv=None) -> int:
     n.add_argument("--no-shell", action="store_true")
     n.add_argument("--seed", choices=sorted(SEEDS))
     n.add_argument("--interpreter", choices=("wine10", "wine8"), default="wine10")
+    n.add_argument("--lane", choices=sorted(LANES), default="32",
+                   help="32: the shipping 32-bit DUV.exe where the host runs 32-bit programs; "
+                        "64: the 64-bit build, the 32-bit view imitated (cheaper where 32-bit "
+                        "programs are emulated)")
     d = sub.add_parser("duv")
     d.add_argument("dir")
     d.add_argument("args", nargs="*")
@@ -243,9 +310,17 @@ def main(argv=None) -> int:
     r.add_argument("args", nargs=argparse.REMAINDER)
     f = sub.add_parser("diff")
     f.add_argument("dir")
+    s = sub.add_parser("stop")
+    s.add_argument("dir")
     dm = sub.add_parser("demo")
     dm.add_argument("--keep", type=Path, default=DEFAULT_BUILD / "demo-machine")
+    dm.add_argument("--lane", choices=sorted(LANES), default="32")
     sub.add_parser("host")
+    return p
+
+
+def main(argv=None) -> int:
+    p = parser()
     args = p.parse_args(argv)
     bench = Bench(args.build)
 
@@ -255,19 +330,28 @@ def main(argv=None) -> int:
         m = Machine(Path(args.dir))
         res = _duv(m, bench, args.args)
         sys.stdout.write(res.stdout)
-        print(f"[exit code {res.returncode}]")
+        print(f"[exit code {exit_code(res.returncode)}]")
         print(_diff(m).report())
     elif args.cmd == "run":
+        # This command's own exit status is the program's code as the host
+        # sees it (modulo 256).
         m = Machine(Path(args.dir))
-        res = m.run(args.program, *args.args)
+        try:
+            res = m.run(args.program, *args.args)
+        finally:
+            m.stop()
         sys.stdout.write(res.stdout)
         sys.stderr.write(res.stderr)
-        m.stop()
         return res.returncode or 0
     elif args.cmd == "diff":
         print(_diff(Machine(Path(args.dir))).report(limit=10**6))
+    elif args.cmd == "stop":
+        left = Machine(Path(args.dir)).stop()
+        if left:
+            print(f"still running: {'; '.join(left)}", file=sys.stderr)
+            return 1
     elif args.cmd == "demo":
-        return demo(bench, args.keep)
+        return demo(bench, args.keep, args.lane)
     elif args.cmd == "host":
         host(bench)
     return 0

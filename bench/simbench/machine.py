@@ -96,7 +96,7 @@ class Machine:
         root = Path(root)
         kind = kind or Kind()
         if root.exists():
-            wineserver(root / "prefix", "-k")
+            stop_prefix(root.resolve() / "prefix")
             shutil.rmtree(root)
         root.mkdir(parents=True)
         _copy_tree(template, root / "prefix")
@@ -358,28 +358,16 @@ class Machine:
                              err.read().decode("cp1252", "replace"), time.monotonic() - t0)
 
     def _host_pids(self) -> list[int]:
-        want = f"WINEPREFIX={self.prefix}".encode()
-        found = []
-        for d in Path("/proc").iterdir():
-            try:
-                if d.name.isdigit() and want in (d / "environ").read_bytes().split(b"\0"):
-                    found.append(int(d.name))
-            except OSError:
-                continue
-        return found
+        return running_machines(self.root.parent).get(self.prefix, [])
 
     def host_processes(self) -> list[str]:
         """The machine's programs as the host sees them: the Windows program
         each runs, its state, and the CPU seconds it has used (a program that
         waits has a few; one that spins, nearly all its life)."""
-        want = f"WINEPREFIX={self.prefix}".encode()
         found = []
-        for d in Path("/proc").iterdir():
-            if not d.name.isdigit():
-                continue
+        for pid in self._host_pids():
+            d = Path("/proc") / str(pid)
             try:
-                if want not in (d / "environ").read_bytes().split(b"\0"):
-                    continue
                 args = (d / "cmdline").read_bytes().decode("utf-8", "replace").split("\0")
                 stat = (d / "stat").read_text().rsplit(")", 1)[1].split()
             except OSError:
@@ -455,21 +443,20 @@ class Machine:
     def _running(self) -> set[str]:
         return {p.split(" [", 1)[0].lower() for p in self.host_processes()}
 
-    def stop(self) -> None:
+    def stop(self) -> list[str]:
         """End every program of the machine, also one that never reached its
-        Wine server (a start that hung under emulation)."""
-        wineserver(self.prefix, "-k")
-        for pid in self._host_pids():
-            try:
-                os.kill(pid, 9)
-            except OSError:
-                pass
+        Wine server (a start that hung under emulation), and one that started
+        while the others were being ended. Returns what still runs after
+        (nothing, unless a process cannot be killed), as host_processes."""
+        stop_prefix(self.prefix)
         for p in self._background:
             try:
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 p.kill()
+                p.wait()
         self._background.clear()
+        return self.host_processes()
 
     def wait_for(self, cond, timeout: float, what: str, step: float = 0.1):
         """Wait until cond() is true, for at most `timeout` seconds as a host that
@@ -538,6 +525,74 @@ class Machine:
                 st = (r / f).lstat()
                 snap[_join(rel, f)] = ("file", st.st_size, st.st_mtime_ns)
         return snap
+
+
+def _ancestors() -> set[int]:
+    """This process and those that started it (never ended as a machine's)."""
+    found, pid = set(), os.getpid()
+    while pid > 1 and pid not in found:
+        found.add(pid)
+        try:
+            pid = int((Path("/proc") / str(pid) / "stat").read_text().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            break
+    return found
+
+
+def _inside(path: str, folder: str) -> bool:
+    return path == folder or path.startswith(folder.rstrip("/") + "/")
+
+
+def running_machines(under: Path) -> dict[Path, list[int]]:
+    """The host processes of every machine whose folder lies under `under`,
+    by the machine's prefix: a process is a machine's when its WINEPREFIX
+    names the machine's prefix (every program a machine starts inherits it,
+    its Wine server too). The bench starts each program in a session of its
+    own, without a terminal: a process that has one was started by hand from
+    a developer's shell, and is theirs to end. (A working folder inside a
+    machine is no sign: a developer's shell looking at a failed test's
+    machine has one.)"""
+    under = os.path.realpath(under)
+    mine = _ancestors()
+    found: dict[Path, list[int]] = {}
+    for d in Path("/proc").iterdir():
+        if not d.name.isdigit() or int(d.name) in mine:
+            continue
+        try:
+            for var in (d / "environ").read_bytes().split(b"\0"):
+                if var.startswith(b"WINEPREFIX="):
+                    value = os.fsdecode(var[len(b"WINEPREFIX="):])
+                    if _inside(value, under) and value != under and \
+                            int((d / "stat").read_text().rsplit(")", 1)[1].split()[4]) == 0:
+                        found.setdefault(Path(value), []).append(int(d.name))
+                    break
+        except (OSError, ValueError, IndexError):
+            continue
+    return found
+
+
+def stop_prefix(prefix: Path, rounds: int = 20) -> list[int]:
+    """End every host process of the machine whose prefix is `prefix`: its Wine
+    server told to end its programs, then whatever is left killed, round after
+    round while something is (a program that was starting as the others ended).
+    Returns the ids still running at the end (none, unless a process cannot be
+    killed)."""
+    prefix = Path(prefix)
+    under = prefix.parent.parent
+    if running_machines(under).get(prefix) and prefix.is_dir():
+        wineserver(prefix, "-k", timeout=60)
+    left: list[int] = []
+    for _ in range(rounds):
+        left = running_machines(under).get(prefix, [])
+        if not left:
+            break
+        for pid in left:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        time.sleep(0.1)
+    return left
 
 
 def _join(parent: str, name: str) -> str:

@@ -111,14 +111,18 @@ def check_isolated(prefix: Path) -> None:
 
 def wineserver(prefix: Path, *args: str, timeout: float | None = None) -> bool:
     """Run the machine's Wine server with args; False when it still ran after
-    `timeout` seconds (then every program of the machine is ended)."""
+    `timeout` seconds (then it is told to end every program of the machine,
+    waiting as long again at most)."""
     try:
         subprocess.run(pinned([WINESERVER, *args]), env=env_for(prefix), timeout=timeout,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         return True
     except subprocess.TimeoutExpired:
-        subprocess.run(pinned([WINESERVER, "-k"]), env=env_for(prefix),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        try:       # a Wine server that does not answer leaves its programs to the caller's kill
+            subprocess.run(pinned([WINESERVER, "-k"]), env=env_for(prefix), timeout=timeout,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        except subprocess.TimeoutExpired:
+            pass
         return False
 
 

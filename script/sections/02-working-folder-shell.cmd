@@ -26,9 +26,13 @@ exit
 @@# made anew: it keeps the launcher's descriptor (one made here would let
 @@# Authenticated Users change it, as C:\ does), and as only administrators
 @@# can change it, nothing in it can be a link a user made.
-@@# The launcher's private folder stays: it holds the carried tool.
+@@# C:\DUV\Private is the launcher's, made anew for this run with its own
+@@# descriptor (only administrators and the system read it): it stays. It
+@@# holds the carried tool and the run's own listings (every profile's folder
+@@# names, program paths); run without the launcher, the script makes it.
 del /f /q /a C:\DUV\* 2>nul
 for /d %%d in (C:\DUV\*) do if /i not "%%~nxd" == "Private" rd /s /q "%%d" 2>nul
+if not exist C:\DUV\Private\ mkdir C:\DUV\Private
 @@# The carried tool is run only from where the launcher wrote it, its private
 @@# folder, which only administrators can change.
 if not "%_DuvTool%" == "C:\DUV\Private\DUVTool.exe" set _DuvTool=

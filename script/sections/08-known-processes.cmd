@@ -29,10 +29,10 @@ cd ..
 @@# for variable, never as text that is read again: a % or & in a program's
 @@# name stays a character of it. C:\DUV is the launcher's, made anew for
 @@# this run: nobody else can have put a marker there.
-%SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Running.txt
+%SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Private\Running.txt
 mkdir C:\DUV\Running
 mkdir C:\DUV\Ended
-for /f "delims=" %%l in (C:\DUV\Running.txt) do (
+for /f "delims=" %%l in (C:\DUV\Private\Running.txt) do (
 set _Field=
 for %%n in (%%l) do if not defined _Field (
 set _Field=1
@@ -57,7 +57,7 @@ for %%k in (%_DuvKeep%) do mkdir "C:\DUV\Ended\S.%%k" 2>nul
 @@# started the run and every other session's shell, another user's
 @@# desktop). The id comes from the listing's second field and reaches
 @@# taskkill only as a for variable.
-if exist "C:\DUV\Running\N.explorer.exe" for /f "delims=" %%l in (C:\DUV\Running.txt) do (
+if exist "C:\DUV\Running\N.explorer.exe" for /f "delims=" %%l in (C:\DUV\Private\Running.txt) do (
 set _Field=
 set _Shell=
 set _Pid=
@@ -80,8 +80,8 @@ set _Spare=
 @@# The record: every process of the first listing whose name was marked
 @@# ended, by name and number, and whether its number is still running in a
 @@# second listing (numbers are digits: their markers P.NUMBER are safe).
-if exist C:\DUV\Ended\N.* %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Running2.txt
-if exist C:\DUV\Running2.txt for /f "delims=" %%l in (C:\DUV\Running2.txt) do (
+if exist C:\DUV\Ended\N.* %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Private\Running2.txt
+if exist C:\DUV\Private\Running2.txt for /f "delims=" %%l in (C:\DUV\Private\Running2.txt) do (
 set _Field=
 set _Pid=
 for %%n in (%%l) do if defined _Field (if not defined _Pid (
@@ -89,7 +89,7 @@ set _Pid=1
 mkdir "C:\DUV\Ended\P.%%~n" 2>nul
 )) else set _Field=1
 )
-if exist C:\DUV\Running2.txt for /f "delims=" %%l in (C:\DUV\Running.txt) do (
+if exist C:\DUV\Private\Running2.txt for /f "delims=" %%l in (C:\DUV\Private\Running.txt) do (
 set _Field=
 set _Pid=
 for %%p in (%%l) do if defined _Field (if not defined _Pid (
@@ -104,5 +104,5 @@ set _Field=
 set _Pid=
 rd /s /q C:\DUV\Running
 rd /s /q C:\DUV\Ended
-del C:\DUV\Running.txt
-if exist C:\DUV\Running2.txt del C:\DUV\Running2.txt
+del C:\DUV\Private\Running.txt
+if exist C:\DUV\Private\Running2.txt del C:\DUV\Private\Running2.txt

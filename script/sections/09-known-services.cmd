@@ -20,19 +20,19 @@ echo.>>C:\DUV\DUV.txt
 @@# command would start a second interpreter, which runs the AutoRun command
 @@# of the user's Command Processor key); the file goes with them.
 set "_Svc/=1"
-%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Services.txt 2>nul
-for /f "tokens=5 delims=\" %%k in (C:\DUV\Services.txt) do set "_Svc/%%k=1"
+%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
+for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Svc/%%k=1"
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\net.exe stop {NAME} <nul 2>nul
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\sc.exe delete {NAME} >nul
 @@# The record: each listed service that was there, and whether it is still
 @@# there afterwards (a service that runs on is only marked for deletion and
 @@# stays until it stops). The services are read again, as _Left/NAME.
 set "_Left/=1"
-%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Services.txt 2>nul
-for /f "tokens=5 delims=\" %%k in (C:\DUV\Services.txt) do set "_Left/%%k=1"
+%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
+for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Left/%%k=1"
 @@each services: if not "%_Svc/{BARE}%"=="" if "%_Left/{BARE}%"=="" (echo service	{BARE}	removed>>C:\DUV\Removed.txt) else (echo service	{BARE}	could not be removed>>C:\DUV\Removed.txt)
-set _Svc/>C:\DUV\Services.txt
-for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
-set _Left/>C:\DUV\Services.txt
-for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
-del C:\DUV\Services.txt
+set _Svc/>C:\DUV\Private\Services.txt
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+set _Left/>C:\DUV\Private\Services.txt
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+del C:\DUV\Private\Services.txt

@@ -174,7 +174,7 @@ set _Seen=
 set _Walk=
 set _Files=
 set _Own=
-if exist C:\DUV\Links.txt del C:\DUV\Links.txt
+if exist C:\DUV\Private\Links.txt del C:\DUV\Private\Links.txt
 c:
 goto tempDone
 @@# The walk: empties the current folder as _Walk says (files: its files;
@@ -185,7 +185,7 @@ goto tempDone
 @@# folder, which is why each walk below returns to the folder it began in.
 @@# A link met by more than one step (the .tmp sweep of the local
 @@# application data passes the temp, cache and history folders) is named
-@@# once: C:\DUV\Links.txt keeps the links named so far, in full.
+@@# once: C:\DUV\Private\Links.txt keeps the links named so far, in full.
 @@# A name is deleted only when it is no folder and no link to one (the
 @@# attributes without d and l are the attributes), at the moment of its
 @@# delete: a name swapped for a junction after the listing is not deleted.
@@ -201,8 +201,8 @@ for /d %%j in (*) do (
 set _Link=
 for /f "delims=l" %%k in ("-%%~aj") do if not "%%k"=="-%%~aj" set _Link=1
 set _Seen=
-if defined _Link if exist C:\DUV\Links.txt for /f "usebackq delims=" %%l in ("C:\DUV\Links.txt") do if /i "%%l" == "%%~fj" set _Seen=1
-if defined _Link if not defined _Seen >>C:\DUV\Links.txt echo %%~fj
+if defined _Link if exist C:\DUV\Private\Links.txt for /f "usebackq delims=" %%l in ("C:\DUV\Private\Links.txt") do if /i "%%l" == "%%~fj" set _Seen=1
+if defined _Link if not defined _Seen >>C:\DUV\Private\Links.txt echo %%~fj
 if defined _Link if not defined _Seen >>C:\DUV\DUV.txt echo The folder "%%~fj" was left alone: "%%~fj" is a link.
 if not defined _Link cd /d "%%~fj" 2>nul && (call :walk & cd ..)
 if "%_Walk%"=="all" rd "%%~fj" 2>nul

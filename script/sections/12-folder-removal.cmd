@@ -85,8 +85,8 @@ for /D %%f in (gmsd_us_*) do if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%
 @@# a wildcard. Its root has a name of another code page: _Odd says so, and
 @@# only then is the 936 name below tried (two chcp starts a pass saved).
 set _Odd=
-dir /a:d /b >C:\DUV\Found.txt 2>nul
-for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Found.txt") do for /f "eol=/ delims=?*" %%g in ("-%%f") do if "%%g"=="-%%f" (if exist "C:\DUV\Names\N.%%f\" if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)) else set _Odd=1
+dir /a:d /b >C:\DUV\Private\Found.txt 2>nul
+for /f "usebackq eol=/ delims=" %%f in ("C:\DUV\Private\Found.txt") do for /f "eol=/ delims=?*" %%g in ("-%%f") do if "%%g"=="-%%f" (if exist "C:\DUV\Names\N.%%f\" if exist "%%f\" (rd "%%f" /s /q 2>nul& if exist "%%f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)) else set _Odd=1
 @@# Names shaped like a generated short name name a folder by its short name
 @@# as well, which no listing of long names shows: each keeps a line of its own.
 @@each folders[short]: for %%f in ("{BARE}") do if exist "%%~f\" (rd "%%~f" /s /q 2>nul& if exist "%%~f\" (echo folder	%%~ff	could not be removed>>C:\DUV\Removed.txt) else echo folder	%%~ff	removed>>C:\DUV\Removed.txt)
@@ -230,11 +230,14 @@ cd /d C:\users
 @@# account (the launcher's APPDATA and LOCALAPPDATA), when it is not the
 @@# profile's AppData\Roaming or AppData\Local under C:\users that a pass above
 @@# took (moved to a share, another drive, another folder): one pass each,
-@@# numbered on. The launcher's decision names the first link on the way; the
+@@# numbered on. Only the launcher says a folder was moved (_DuvMovedAppData,
+@@# _DuvMovedLocalAppData: Windows keeps it elsewhere than the standard place
+@@# in the account's own profile); a profile outside C:\users is not a move
+@@# (SYSTEM's, in the Windows folder, gets no pass of its own). The launcher's decision names the first link on the way; the
 @@# folder itself is tested again here unless a cloud placeholder is on the
 @@# way (_DuvCloud..., which only the launcher can tell from a link).
 set _Moved=
-if defined _DuvFolders if defined appdata set _Moved=1
+if defined _DuvFolders if defined appdata if defined _DuvMovedAppData set _Moved=1
 if defined _Moved for %%k in ("%appdata%\..\..\..") do for %%a in ("%appdata%\..") do for %%r in ("%appdata%") do if /i "%%~fk" == "C:\users" if /i "%%~nxa" == "AppData" if /i "%%~nxr" == "Roaming" set _Moved=
 if not defined _Moved goto movedLocal
 set /A x+=1
@@ -247,7 +250,7 @@ if not defined _Link cd /d "%appdata%" && if exist "%appdata%\" call :remove
 cd /d C:\users
 :movedLocal
 set _Moved=
-if defined _DuvFolders if defined localappdata set _Moved=1
+if defined _DuvFolders if defined localappdata if defined _DuvMovedLocalAppData set _Moved=1
 if defined _Moved for %%k in ("%localappdata%\..\..\..") do for %%a in ("%localappdata%\..") do for %%r in ("%localappdata%") do if /i "%%~fk" == "C:\users" if /i "%%~nxa" == "AppData" if /i "%%~nxr" == "Local" set _Moved=
 if not defined _Moved goto movedDone
 set /A x+=1
@@ -270,4 +273,4 @@ set _Path=
 @@pack folders[gbk] "C:\DUV\Names\N.{BARE}": rd {ITEMS} 2>nul
 rd C:\DUV\Names 2>nul
 rd C:\DUV\Names /s /q 2>nul
-del C:\DUV\Found.txt 2>nul
+del C:\DUV\Private\Found.txt 2>nul

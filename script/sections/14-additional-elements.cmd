@@ -128,9 +128,9 @@ for %%f in ("Wajam") do if exist "%%~ff\" (rd "%%~ff" /s /q 2>nul& if exist "%%~
 @@# A file of that name, or every file directly inside a folder of that name.
 @@# The files a del of a folder would delete, listed first (the record takes
 @@# each by its name: some interpreters match no quoted pattern in a for).
-if exist "PerforMax Cleaner\" dir /b /a-d-h-s "PerforMax Cleaner" >C:\DUV\Listing.txt 2>nul
-if exist C:\DUV\Listing.txt for /f "usebackq delims=" %%n in ("C:\DUV\Listing.txt") do for %%f in ("PerforMax Cleaner\%%n") do (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
-if exist C:\DUV\Listing.txt del C:\DUV\Listing.txt
+if exist "PerforMax Cleaner\" dir /b /a-d-h-s "PerforMax Cleaner" >C:\DUV\Private\Listing.txt 2>nul
+if exist C:\DUV\Private\Listing.txt for /f "usebackq delims=" %%n in ("C:\DUV\Private\Listing.txt") do for %%f in ("PerforMax Cleaner\%%n") do (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
+if exist C:\DUV\Private\Listing.txt del C:\DUV\Private\Listing.txt
 for %%f in ("PerforMax Cleaner") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo file	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo file	%%~ff	removed>>C:\DUV\Removed.txt))
 del "PerforMax Cleaner" /f /q 2>nul
 for %%f in ("PerforMax Cleaner.lnk") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q >nul 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))

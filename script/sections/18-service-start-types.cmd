@@ -15,8 +15,8 @@ Echo Repairing Settings
 Echo Resetting Services
 Echo Resetting Services... >>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Services.txt 2>nul
-for /f "tokens=5 delims=\" %%s in (C:\DUV\Services.txt) do set "_svc_%%s=1"
+%SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
+for /f "tokens=5 delims=\" %%s in (C:\DUV\Private\Services.txt) do set "_svc_%%s=1"
 @@each starttypes/demand: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= demand >nul
 REM sc config Wlansvc start= demand  >nul
 REM The Wlansvc defaulting to demand (aka manual) broke laptop wireless connections!
@@ -30,6 +30,6 @@ if defined _svc_UmRdpService %SystemRoot%\System32\sc.exe config UmRdpService st
 @@each starttypes/auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= auto >nul
 @@each starttypes/delayed-auto: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= delayed-auto >nul
 @@each starttypes/Disabled: if defined _svc_{BARE} %SystemRoot%\System32\sc.exe config {NAME} start= Disabled >nul
-2>nul >C:\DUV\Services.txt set _svc_
-for /f "delims==" %%v in (C:\DUV\Services.txt) do set "%%v="
-del C:\DUV\Services.txt
+2>nul >C:\DUV\Private\Services.txt set _svc_
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+del C:\DUV\Private\Services.txt

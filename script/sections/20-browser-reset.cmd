@@ -134,9 +134,9 @@ set _EscHome=
 set "_Fox=%appdata%\Mozilla\Firefox"
 set _Link=
 for %%k in ("%userprofile%\AppData" "%appdata%" "%appdata%\Mozilla" "%_Fox%" "%_Fox%\Profiles" "%_Fox%\Profiles2") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
-if not defined _Link if exist "%_Fox%\Profiles\" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
-if not defined _Link if exist "%_Fox%\Profiles\" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do for /f "delims=l" %%t in ("-%%~af") do if not "%%t"=="-%%~af" if not defined _Link set "_Link=%%f"
-if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+if not defined _Link if exist "%_Fox%\Profiles\" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Private\Profiles.txt 2>nul
+if not defined _Link if exist "%_Fox%\Profiles\" for /f "usebackq delims=" %%f in ("C:\DUV\Private\Profiles.txt") do for /f "delims=l" %%t in ("-%%~af") do if not "%%t"=="-%%~af" if not defined _Link set "_Link=%%f"
+if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
 if defined _Link echo The Firefox profiles "%_Fox%\Profiles" were left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link goto firefoxDone
 if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
@@ -160,13 +160,13 @@ if "%_Step%"=="copy" if errorlevel 1 set _Step=back
 @@# The copy must list as many files and folders as the backup, which must
 @@# not be empty: an empty listing may be a listing that failed.
 set /a _Before=0, _After=0
-if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles2">C:\DUV\Profiles.txt 2>nul
-if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do set /a _Before+=1
-if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
-if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Profiles.txt") do set /a _After+=1
+if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles2">C:\DUV\Private\Profiles.txt 2>nul
+if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Private\Profiles.txt") do set /a _Before+=1
+if "%_Step%"=="copy" dir /s /b /a "%_Fox%\Profiles">C:\DUV\Private\Profiles.txt 2>nul
+if "%_Step%"=="copy" for /f "usebackq delims=" %%f in ("C:\DUV\Private\Profiles.txt") do set /a _After+=1
 if "%_Step%"=="copy" if "%_Before%"=="0" set _Step=back
 if "%_Step%"=="copy" if not "%_Before%"=="%_After%" set _Step=back
-if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
 if "%_Step%"=="copy" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# A failed copy goes, and the backup gets its name back (and loses its
 @@# marker); should that fail, the backup stays, whole and marked, for the
@@ -178,9 +178,9 @@ if "%_Step%"=="back" if not exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles\DUV-b
 @@# and the extension and search-plug-in folders. The folders are listed
 @@# into a file first (every entry below Profiles was found free of links
 @@# above), Profiles itself added by a for variable; no for /r.
-if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" dir /s /b /a:d "%_Fox%\Profiles">C:\DUV\Profiles.txt 2>nul
-if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for %%r in ("%_Fox%\Profiles") do >>C:\DUV\Profiles.txt echo %%~fr
-if "%_Step%"=="copy" if exist C:\DUV\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Profiles.txt") do (
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" dir /s /b /a:d "%_Fox%\Profiles">C:\DUV\Private\Profiles.txt 2>nul
+if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for %%r in ("%_Fox%\Profiles") do >>C:\DUV\Private\Profiles.txt echo %%~fr
+if "%_Step%"=="copy" if exist C:\DUV\Private\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Private\Profiles.txt") do (
 del "%%~fi\permissions.sqlite" /f /q 2>nul
 del "%%~fi\content-prefs.sqlite" /f /q 2>nul
 del "%%~fi\search.sqlite" /f /q 2>nul
@@ -193,7 +193,7 @@ del "%%~fi\user.js" /f /q 2>nul
 RD "%%~fi\extensions" /s /q 2>nul
 rd "%%~fi\searchplugins" /s /q 2>nul
 )
-if exist C:\DUV\Profiles.txt del C:\DUV\Profiles.txt
+if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
 @@# The record: the profiles were reset when the checked copy stands in
 @@# their place; a copy given up leaves them as they were.
 for %%k in ("%_Fox%\Profiles") do if "%_Step%"=="copy" (echo browser profile	%%~k	reset>>C:\DUV\Removed.txt)

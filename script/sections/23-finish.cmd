@@ -40,13 +40,17 @@ if "%_Sum:~0,1%"=="n" set "_Sum=N%_Sum:~1%"
 echo.
 echo %_Sum%
 for %%v in (_RmFolder _RmShortcut _RmFile _RmProcess _RmService _RmProfile _RmFailed _Rm _Sum) do set %%v=
-@@# Interactive runs show the main log and wait until it is closed. What is
-@@# started from here runs on after the run: the variable that kept the
-@@# current folder out of the program search goes first, so that the shell
-@@# and what it starts behave as before the run.
+@@# Interactive runs show the main log and wait until it is closed, then the
+@@# deletion log. The launcher does that itself once the script has ended,
+@@# as the desktop's own user: a Notepad holding the run's token on the
+@@# user's desktop would start any program with the run's rights (File >
+@@# Open). Only a run without the launcher opens them here. What is started
+@@# from here runs on after the run: the variable that kept the current
+@@# folder out of the program search goes first, so that the shell and what
+@@# it starts behave as before the run.
 set NoDefaultCurrentDirectoryInExePath=
-if not defined silent %SystemRoot%\System32\notepad.exe C:\DUV\DUV.txt
-if not defined silent start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
+if not defined silent if not "%_DuvShell%" == "launcher" %SystemRoot%\System32\notepad.exe C:\DUV\DUV.txt
+if not defined silent if not "%_DuvShell%" == "launcher" start %SystemRoot%\System32\notepad.exe C:\DUV\Cleaned.txt
 %SystemRoot%\System32\reg.exe add HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System /v DisableTaskMgr /t REG_DWORD /d 0 /f
 @@# The launcher starts the shell again once the script has ended, as the
 @@# user it belonged to. A launcher ended from outside cannot: the script

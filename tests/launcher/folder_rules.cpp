@@ -4,6 +4,9 @@
 //   folder_rules link TAG            a reparse tag (hexadecimal) makes a link
 //   folder_rules path TEXT           TEXT is a plain full path
 //   folder_rules temp STANDARD TEXT  TEXT may stand for the temporary folder
+//   folder_rules moved PROFILE NAME PATH
+//                                    the application data NAME at PATH gets
+//                                    folder passes of its own
 #include "launcher.h"
 
 #include <cstdio>
@@ -18,6 +21,9 @@ int main(int argc, char* argv[]) {
         answer = duv::tag_is_link(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 16)));
     } else if (what == "path") {
         answer = duv::is_full_path(duv::widen(argv[2]));
+    } else if (what == "moved" && argc > 4) {
+        duv::UserFolder f{duv::widen(argv[3]), duv::widen(argv[4]), L"", L"", false};
+        answer = duv::moved_from_profile(duv::widen(argv[2]), f);
     } else if (what == "temp" && argc > 3) {
         answer = duv::temp_fits(duv::widen(argv[2]), duv::widen(argv[3]));
     } else {

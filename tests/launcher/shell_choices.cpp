@@ -12,6 +12,17 @@
 //   shell_choices who OBJECT SDDL
 //       Prints what in the descriptor lets others change OBJECT, or "only
 //       administrators".
+//   shell_choices logs FACT... [interactive]
+//       The same facts; prints "show" or "leave", then the tokens to show an
+//       interactive run's logs with, in order.
+//   shell_choices rights admin|none
+//       Prints "run" or "refuse" for a token whose Administrators group is
+//       enabled, or that has none (a standard user, a filtered token).
+//   shell_choices found opened|unopened admin-owner|other-owner
+//       How a run judges an object of its run's name that is there already.
+//   shell_choices private
+//       Reads the private folder's descriptor as Windows does: its owner,
+//       whether it is protected, and each account it lets read.
 //   shell_choices here
 //       Prints this process's session.
 #include "launcher.h"
@@ -53,11 +64,16 @@ int main(int argc, char* argv[]) {
         std::printf("\n");
         return 0;
     }
-    if (what == "start") {
+    if (what == "start" || what == "logs") {
         duv::ShellFacts f;
         f.desktop_session = f.logon_service = false;
+        bool interactive = false;
         for (int i = 2; i < argc; ++i) {
             const std::string fact = argv[i];
+            if (fact == "interactive") {
+                interactive = true;
+                continue;
+            }
             if (fact == "desktop") f.desktop_session = true;
             else if (fact == "runs") f.shell_runs = true;
             else if (fact == "shell-token") f.shell_token = true;
@@ -68,8 +84,8 @@ int main(int argc, char* argv[]) {
             else if (fact == "assign-primary") f.assign_primary = true;
             else return 2;
         }
-        duv::ShellPlan plan = duv::plan_shell_start(f);
-        std::printf("%s", plan.start ? "start" : "leave");
+        duv::ShellPlan plan = what == "logs" ? duv::plan_showing_logs(f, interactive) : duv::plan_shell_start(f);
+        std::printf("%s", plan.start ? (what == "logs" ? "show" : "start") : "leave");
         for (duv::ShellWay way : plan.ways) std::printf(" %s", duv::way_name(way));
         std::printf("\n");
         return 0;
@@ -80,6 +96,59 @@ int main(int argc, char* argv[]) {
         const std::string why = duv::who_else_can_change(argv[2], sd);
         LocalFree(sd);
         std::printf("%s\n", why.empty() ? "only administrators" : why.c_str());
+        return 0;
+    }
+    if (what == "rights" && argc == 3) {
+        std::printf("%s\n", duv::may_run(std::string(argv[2]) == "admin") ? "run" : "refuse");
+        return 0;
+    }
+    if (what == "found" && argc == 4) {
+        const duv::Hold h = duv::judge_existing(std::string(argv[2]) == "opened",
+                                                std::string(argv[3]) == "admin-owner");
+        std::printf("%s\n", h == duv::Hold::under_way ? "under-way" : h == duv::Hold::someone_else
+                                                                        ? "someone-else" : "taken");
+        return 0;
+    }
+    if (what == "private") {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(duv::kPrivateSddl, SDDL_REVISION_1, &sd,
+                                                                  nullptr))
+            return 3;
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE, present = FALSE;
+        PACL dacl = nullptr;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorOwner(sd, &owner, &defaulted);
+        GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+        GetSecurityDescriptorControl(sd, &control, &revision);
+        auto name = [](PSID sid) {
+            char* text = nullptr;
+            std::string s = "none";
+            if (sid && ConvertSidToStringSidA(sid, &text)) {
+                s = text;
+                LocalFree(text);
+            }
+            return s;
+        };
+        std::printf("owner=%s protected=%s readers=", name(owner).c_str(),
+                    (control & SE_DACL_PROTECTED) ? "yes" : "no");
+        const char* blank = "";
+        for (DWORD i = 0; present && dacl && i < dacl->AceCount; ++i) {
+            ACE_HEADER* ace = nullptr;
+            if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->AceType != ACCESS_ALLOWED_ACE_TYPE)
+                continue;
+            auto allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
+            GENERIC_MAPPING files = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+            ACCESS_MASK mask = allowed->Mask;
+            MapGenericMask(&mask, &files);
+            if (mask & (FILE_READ_DATA | FILE_LIST_DIRECTORY)) {
+                std::printf("%s%s", blank, name(&allowed->SidStart).c_str());
+                blank = " ";
+            }
+        }
+        std::printf("\n");
+        LocalFree(sd);
         return 0;
     }
     if (what == "here") {
