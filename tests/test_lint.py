@@ -63,7 +63,13 @@ GOOD_END = "exit\n"
     ({"01.cmd": "C:\\DUV\\Private\\DUVTool.exe sweep x\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\DUV\\\\Private\\\\DUVTool.exe': call the carried tool only as"),
     ({"01.cmd": "if defined _DuvTool %_DuvTool% desktop\n" + GOOD_END}, {}, "01.cmd:1: '%_DuvTool%': call the carried tool only as"),
     ({"01.cmd": "start \"\" \"%_DuvTool%\" desktop\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
-    ({"01.cmd": "\"%_DuvTool%\" remove C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, not 'remove'"),
+    ({"01.cmd": "\"%_DuvTool%\" delete C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, save, record, restore, not 'delete'"),
+    # removals: a place outside the working folder only through the tool (moved into the quarantine)
+    ({"01.cmd": "del \"%%~fh\" /f /q 2>nul\n" + GOOD_END}, {}, "01.cmd:1: del %%~fh: remove or empty a place outside C:\\DUV through the carried tool"),
+    ({"01.cmd": "if exist x (rd /s /q \"%temp%\\sub\") else echo\n" + GOOD_END}, {}, "01.cmd:1: rd %temp%\\sub: remove or empty"),
+    ({"01.cmd": "cd /d C:\\ && del *.txt /f /q >>C:\\DUV\\Cleaned.txt\n" + GOOD_END}, {}, "01.cmd:1: del *.txt: remove or empty"),
+    ({"01.cmd": "for %%f in (\"x\") do rmdir \"C:\\DUV.old\\%%f\"\n" + GOOD_END}, {}, "01.cmd:1: rmdir c:\\duv.old\\%%f: remove or empty"),
+    ({"11-temp.cmd": "@@each c: erase \"%userprofile%\\{BARE}\"\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: erase %userprofile%\\a: remove or empty"),
     ({"01.cmd": "@@each protected: echo {BARE}\n" + GOOD_END}, {"protected.txt": "## windows [bare]\na.exe\n## program-files [bare]\nb.exe\n"},
      "protected.txt:3: seam 'program-files': the sweep knows the places windows, media-player only"),
     # labels and jumps
@@ -108,7 +114,10 @@ def test_finding(tmp_path, sections, catalogues, expected):
 def test_clean_sources_pass(tmp_path):
     root = tree(tmp_path, {
         "01-banner.cmd": "@echo off\nECHO #\t\t DUV #\ngoto skip\n:skip\n",
-        "02.cmd": "@@each c: rd {NAME} /s /q 2>nul\ncall :sub\ngoto :eof\n:sub\n"
+        "12-folder-removal.cmd": "@@each c: rd {NAME} /s /q 2>nul\n",
+        "21-windows-update.cmd": "del /f /q \"%SystemRoot%\\SoftwareDistribution\\*.*\" 2>nul\n",
+        "99-end.cmd": "exit\n",
+        "02.cmd": "call :sub\ngoto :eof\n:sub\n"
                   "%SystemRoot%\\System32\\taskkill.exe /f /im explorer.exe\n"
                   "ver | %SystemRoot%\\System32\\find.exe \"10\" >nul\n"
                   "if exist x (start %SystemRoot%\\explorer.exe) else (echo find net and sc | %SystemRoot%\\System32\\more.com>nul)\n"
@@ -123,8 +132,12 @@ def test_clean_sources_pass(tmp_path):
                   "IF \"%PROCESSOR_ARCHITECTURE%\" == \"x86\" (set b=32)\n"
                   "if /i \"%%~fsi\" == \"%%~fsj\" if not \"%%t\"==\"-%%~ak\" if \"%x%\" EQU \"0\" echo\n"
                   "if exist x if defined y if errorlevel 1 if not exist \"%temp%\\smtpm\" echo\n"
-                  "del \"%%~fh\" /f /q 2>nul\ndel /f /q \"%SystemRoot%\\SoftwareDistribution\\*.*\" 2>nul\n"
-                  "for /d %%j in (*) do rd \"%%~fj\" 2>nul\nrd \"x\" /s /q\n"
+                  "del \"C:\\DUV\\Private\\%%~nxh\" /f /q 2>nul\nerase C:\\DUV\\Listing.txt\n"
+                  "for /d %%j in (C:\\DUV\\Running\\*) do rd \"C:\\DUV\\Running\\%%~nxj\" 2>nul\nrd \"C:\\DUV\\x\" /s /q\n"
+                  "del \"%%~fi\\DUV-backup.txt\" /f /q 2>nul\ndel \"%~f0\"\n"
+                  "if defined _DuvTool \"%_DuvTool%\" empty \"%temp%\" --base \"%userprofile%\" --log C:\\DUV\\Cleaned.txt\n"
+                  "\"%_DuvTool%\" remove \"%%~ff\" --kind file --record-kind shortcut\n"
+                  "\"%_DuvTool%\" record service \"{BARE}\" \"removed at restart\"\n"
                   "%SystemRoot%\\System32\\takeown.exe /f \"%%~fh\" /a >nul 2>nul\n"
                   "start \"\" %SystemRoot%\\System32\\cmd.exe /d /c C:\\HOB\\Progs\\jump.bat\n"
                   "if not defined silent start %SystemRoot%\\System32\\notepad.exe C:\\DUV\\Cleaned.txt\n"

@@ -80,6 +80,9 @@ set _Spare=
 @@# The record: every process of the first listing whose name was marked
 @@# ended, by name and number, and whether its number is still running in a
 @@# second listing (numbers are digits: their markers P.NUMBER are safe).
+@@# The lines go through the tool (record), which keeps the record in UTF-8
+@@# and each item once: the sweep records a process it ends in the same form,
+@@# NAME (pid N).
 if exist C:\DUV\Ended\N.* %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Private\Running2.txt
 if exist C:\DUV\Private\Running2.txt for /f "delims=" %%l in (C:\DUV\Private\Running2.txt) do (
 set _Field=
@@ -96,7 +99,7 @@ for %%p in (%%l) do if defined _Field (if not defined _Pid (
 set _Pid=1
 for %%n in (%%l) do if defined _Field (
 set _Field=
-if exist "C:\DUV\Ended\N.%%~n\" if not exist "C:\DUV\Ended\S.%%~p\" if exist "C:\DUV\Ended\P.%%~p\" (echo process	%%~n ^(pid %%~p^)	could not be ended>>C:\DUV\Removed.txt) else (echo process	%%~n ^(pid %%~p^)	ended>>C:\DUV\Removed.txt)
+if defined _DuvTool if exist "C:\DUV\Ended\N.%%~n\" if not exist "C:\DUV\Ended\S.%%~p\" if exist "C:\DUV\Ended\P.%%~p\" ("%_DuvTool%" record process "%%~n (pid %%~p)" "could not be ended") else ("%_DuvTool%" record process "%%~n (pid %%~p)" ended)
 )
 )) else set _Field=1
 )

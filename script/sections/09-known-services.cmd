@@ -20,19 +20,39 @@ echo.>>C:\DUV\DUV.txt
 @@# command would start a second interpreter, which runs the AutoRun command
 @@# of the user's Command Processor key); the file goes with them.
 set "_Svc/=1"
+@@# No restart asked for yet: a service only marked for deletion, or a
+@@# network reset (Phase 5), asks for one.
+set _DuvRestart=
 %SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
 for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Svc/%%k=1"
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\net.exe stop {NAME} <nul 2>nul
-@@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\sc.exe delete {NAME} >nul
+@@# Before its deletion, each service's registry key (its definition: the
+@@# program, the start type, the account, its parameters) is exported to a
+@@# file of the private folder and copied by the tool into this run's
+@@# quarantine, recorded "service key<TAB>NAME<TAB>saved<TAB>where it is"
+@@# (reg import puts it back). The export runs only for a service that is
+@@# there; one that cannot be exported is deleted all the same.
+@@each services: if not "%_Svc/{BARE}%"=="" if defined _DuvTool (%SystemRoot%\System32\reg.exe export "HKLM\SYSTEM\CurrentControlSet\Services\{BARE}" C:\DUV\Private\Service.reg /y >nul 2>nul& if exist C:\DUV\Private\Service.reg ("%_DuvTool%" save C:\DUV\Private\Service.reg "service key" --item "{BARE}"& del C:\DUV\Private\Service.reg))
+@@# sc delete succeeds (0) for a service it deleted or only marked for
+@@# deletion (one still running goes when it stops, at the latest at the next
+@@# restart), and ends with 1072 for one an earlier delete already marked:
+@@# both are _Del/NAME.
+@@each services: if not "%_Svc/{BARE}%"=="" (%SystemRoot%\System32\sc.exe delete {NAME} >nul& if errorlevel 1072 (if not errorlevel 1073 set "_Del/{BARE}=1") else if not errorlevel 1 set "_Del/{BARE}=1")
 @@# The record: each listed service that was there, and whether it is still
-@@# there afterwards (a service that runs on is only marked for deletion and
-@@# stays until it stops). The services are read again, as _Left/NAME.
+@@# there afterwards. The services are read again, as _Left/NAME. One still
+@@# there that sc marked for deletion is "removed at restart", and the run
+@@# asks for a restart (_DuvRestart, for the end mark: 3010); one still there
+@@# that sc could not delete "could not be removed". The lines go through the
+@@# tool, which keeps the record in UTF-8 and each item once.
 set "_Left/=1"
 %SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
 for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Left/%%k=1"
-@@each services: if not "%_Svc/{BARE}%"=="" if "%_Left/{BARE}%"=="" (echo service	{BARE}	removed>>C:\DUV\Removed.txt) else (echo service	{BARE}	could not be removed>>C:\DUV\Removed.txt)
+@@each services: if not "%_Svc/{BARE}%"=="" if "%_Left/{BARE}%"=="" (if defined _DuvTool "%_DuvTool%" record service "{BARE}" removed) else if "%_Del/{BARE}%"=="" (if defined _DuvTool "%_DuvTool%" record service "{BARE}" "could not be removed") else (set _DuvRestart=1& if defined _DuvTool "%_DuvTool%" record service "{BARE}" "removed at restart")
 set _Svc/>C:\DUV\Private\Services.txt
 for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
 set _Left/>C:\DUV\Private\Services.txt
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+set "_Del/=1"
+set _Del/>C:\DUV\Private\Services.txt
 for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
 del C:\DUV\Private\Services.txt

@@ -24,8 +24,12 @@
 @@# link (they leave it in the same variable) is not logged again.
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
-@@# Each shortcut found goes to the record, with whether it was gone after
-@@# its del (a file in use stays).
+@@# Each shortcut found is moved by the carried tool into this run's
+@@# quarantine (remove, recorded kind shortcut): the name found in the
+@@# current root, opened with every folder on its way from _Base (C:\Users,
+@@# C:\ProgramData, or the profile for a root of the user's) through handles without
+@@# following a link; a folder bearing a shortcut's name stays, a link named
+@@# like one is moved as a link. A file in use stays, recorded as such.
 @@#
 @@# The names above 127 are read in code page 1252: the console was switched
 @@# before the folder removal and is switched back after the individually
@@ -55,6 +59,7 @@ if defined appdata for %%k in ("%appdata%\Microsoft" "%appdata%\Microsoft\Intern
 if not defined appdata set "_LinkQuick=APPDATA"
 if defined appdata if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
+set "_Base=C:\Users"
 cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
 Echo Removing malicious shortcuts, pass 1
 goto removeLNK
@@ -62,12 +67,13 @@ goto removeLNK
 Echo Removing malicious shortcuts, pass 1
 goto whereNextLNK
 :removeLNK
-@@each shortcuts/sorted run: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+@@each shortcuts/sorted run: if defined _DuvTool for %%f in ("{BARE}") do if exist "%%~ff" "%_DuvTool%" remove "%%~ff" --kind file --record-kind shortcut --base "%_Base%"
 REM Custom Adds
-@@each shortcuts/custom adds: for %%f in ("{BARE}") do if exist "%%~ff" if not exist "%%~ff\*" (del "%%~ff" /f /q 2>nul& if exist "%%~ff" (echo shortcut	%%~ff	could not be removed>>C:\DUV\Removed.txt) else (echo shortcut	%%~ff	removed>>C:\DUV\Removed.txt))
+@@each shortcuts/custom adds: if defined _DuvTool for %%f in ("{BARE}") do if exist "%%~ff" "%_DuvTool%" remove "%%~ff" --kind file --record-kind shortcut --base "%_Base%"
 goto whereNextLNK
 :whereNextLNK
 if "%x%"=="0" (
+set "_Base=%userprofile%"
 if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
@@ -78,6 +84,7 @@ Echo Removing malicious shortcuts, pass 2
 goto whereNextLNK
 )
 if "%x%"=="1" (
+set "_Base=C:\ProgramData"
 cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
@@ -88,6 +95,7 @@ Echo Removing malicious shortcuts, pass 3
 goto whereNextLNK
 )
 if "%x%"=="2" (
+set "_Base=%userprofile%"
 if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" (
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
@@ -123,6 +131,7 @@ goto continue2
 :continue2
 @@# The last pass root may be on another drive: C: is current again.
 cd /d C:\
+set _Base=
 set _Known=
 set _LinkDesk=
 set _LinkMenu=

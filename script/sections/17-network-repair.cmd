@@ -13,16 +13,26 @@ Echo Repairing Networking
 echo.>>C:\DUV\DUV.txt
 echo Resetting HOSTS file...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
+@@# The hosts file as the run found it is copied first, by the tool, into
+@@# this run's quarantine (recorded "hosts<TAB>PATH<TAB>saved<TAB>where"):
+@@# the restore tool, or a copy back, gives it again. A hosts file that
+@@# could not be copied is not rewritten (the log says so); a missing one is
+@@# made anew.
+set _Hosts=
+if not exist "%WinDir%\system32\drivers\etc\hosts" set _Hosts=1
+if defined _DuvTool if exist "%WinDir%\system32\drivers\etc\hosts" "%_DuvTool%" save "%WinDir%\system32\drivers\etc\hosts" hosts && set _Hosts=1
+if exist "%WinDir%\system32\drivers\etc\hosts" if not defined _Hosts echo The hosts file was left as it is: it could not be saved first.>>C:\DUV\DUV.txt
 @@# Ownership goes to the Administrators group (/a), not to the account that
 @@# runs the tool, so that the file stays out of that user's hands.
-%SystemRoot%\System32\takeown.exe /f "%WinDir%\system32\drivers\etc\hosts" /a 2>nul
-%SystemRoot%\System32\attrib.exe -s -h -r "%WinDir%\system32\drivers\etc\hosts" 
+if defined _Hosts %SystemRoot%\System32\takeown.exe /f "%WinDir%\system32\drivers\etc\hosts" /a 2>nul
+if defined _Hosts %SystemRoot%\System32\attrib.exe -s -h -r "%WinDir%\system32\drivers\etc\hosts" 
 @@# Two lines, each ending in a blank, 38 bytes in all; the earlier content
 @@# goes. A missing file is made anew; a missing folder gets nothing.
-if exist "%WinDir%\system32\drivers\etc\" (
+if defined _Hosts if exist "%WinDir%\system32\drivers\etc\" (
 echo 127.0.0.1 localhost >"%WinDir%\system32\drivers\etc\hosts"
 echo ::1 localhost >>"%WinDir%\system32\drivers\etc\hosts"
 )
+set _Hosts=
 echo Resetting TCP/IP...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 @@# The configuration as the run found it, before the reset.
@@ -37,8 +47,8 @@ echo.>>C:\DUV\DUV.txt
 @@# PART, failed." followed by the reason: on Windows 8.1 and 10 one part
 @@# often fails with "Access is denied." while the rest is reset, and the exit
 @@# code may then say failure. A reset that did anything asks for a restart
-@@# (_DuvRestart, for the end mark).
-set _DuvRestart=
+@@# (_DuvRestart, for the end mark; a service only marked for deletion may
+@@# have set it already, in Phase 2).
 set _DuvIpCode=0
 if exist %SystemRoot%\Sysnative\netsh.exe (
 %SystemRoot%\Sysnative\netsh.exe int ip reset >C:\DUV\ip-reset.txt 2>nul

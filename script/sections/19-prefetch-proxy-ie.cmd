@@ -1,13 +1,13 @@
 @@# Prefetch folder, Internet Explorer's proxy switch and browsing data, and
 @@# its start page recorded (never changed), for the user who runs the tool.
-@@# The delete runs in the system's prefetch folder only: when that folder is
-@@# missing or cannot be made current, nothing is deleted (see the folder
-@@# steps of the temp-folder section for the form of the test). The prefetch
+@@# The files right in the system's prefetch folder (its subfolders stay) go
+@@# into this run's quarantine through the tool, hidden and system ones too,
+@@# each recorded; when that folder is missing nothing is taken. The prefetch
 @@# folder stays current after the section, as the next sections expect.
 echo Cleaning prefetch folder...>>C:\DUV\DUV.txt
 if exist "%SystemRoot%\Prefetch\" (
 cd /d "%SystemRoot%\Prefetch" 2>nul && (
-del *.* /f /q >>C:\DUV\Cleaned.txt
+if defined _DuvTool "%_DuvTool%" empty "%SystemRoot%\Prefetch" --files-only
 )
 )
 echo.>>C:\DUV\DUV.txt

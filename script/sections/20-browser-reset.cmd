@@ -10,9 +10,12 @@
 @@# DUV-backup.txt; the undo tools act only on a backup that has it, and remove
 @@# it again, so the data they put back is the data that was there.
 @@#
-@@# An earlier run's backup loses its marker first and is then removed. If any
-@@# of it is left (a file in use), this run leaves that browser alone: the
-@@# current profile is neither moved nor written over.
+@@# An earlier run's backup is not deleted: the carried tool moves it whole
+@@# into this run's quarantine (recorded kind backup; the restore tool puts
+@@# it back). Where a file in use keeps part of it, the rest moves, its
+@@# marker among it (nothing holds the marker), so what is left is never
+@@# taken for a complete backup; this run then leaves that browser alone:
+@@# the current profile is neither moved nor written over.
 @@#
 @@# The browsers' folders are the user's own, and the user may have put a
 @@# link (a junction, a symbolic link) in place of one of them or of a folder
@@ -42,8 +45,7 @@ if defined _Link echo The Chrome profile "%_Chrome%\Default" was left alone: "%_
 if defined _Link goto chromeDone
 @@# An earlier backup goes only when there is a profile to take its place:
 @@# without Default it is all that is left of the profile.
-if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" del "%_Chrome%\Default_Infected\DUV-backup.txt" /f /q 2>nul
-if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default_Infected\DUV-backup.txt" rd "%_Chrome%\Default_Infected" /s /q 2>nul
+if defined _DuvTool if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_Infected\" "%_DuvTool%" remove "%_Chrome%\Default_Infected" --kind folder --record-kind backup --base "%userprofile%"
 @@# The reset needs a Default profile and no backup left over. A Default that
 @@# already holds an Extensions_Infected stays as it is: the undo tool could
 @@# not tell that folder from the one this run renames.
@@ -139,8 +141,8 @@ if not defined _Link if exist "%_Fox%\Profiles\" for /f "usebackq delims=" %%f i
 if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
 if defined _Link echo The Firefox profiles "%_Fox%\Profiles" were left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link goto firefoxDone
-if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles2\DUV-backup.txt" /f /q 2>nul
-if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" if not exist "%_Fox%\Profiles2\DUV-backup.txt" rd "%_Fox%\Profiles2" /s /q 2>nul
+@@# An earlier run's backup goes into this run's quarantine, as Chrome's.
+if defined _DuvTool if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" "%_DuvTool%" remove "%_Fox%\Profiles2" --kind folder --record-kind backup --base "%userprofile%"
 @@# Profiles becomes the backup Profiles2, and a copy of it (hidden and system
 @@# files, empty folders, attributes: /e /h /k) becomes Profiles again.
 set _Step=
@@ -171,27 +173,30 @@ if "%_Step%"=="copy" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# A failed copy goes, and the backup gets its name back (and loses its
 @@# marker); should that fail, the backup stays, whole and marked, for the
 @@# undo tool.
-if "%_Step%"=="back" rd "%_Fox%\Profiles" /s /q 2>nul
+if "%_Step%"=="back" if defined _DuvTool "%_DuvTool%" remove "%_Fox%\Profiles" --kind folder --base "%userprofile%"
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles\" ren "%_Fox%\Profiles2" Profiles
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# Profiles and every folder below it, at any depth, lose the settings files
 @@# and the extension and search-plug-in folders. The folders are listed
-@@# into a file first (every entry below Profiles was found free of links
-@@# above), Profiles itself added by a for variable; no for /r.
+@@# into a file first, Profiles itself added by a for variable; no for /r.
+@@# Each item goes through the tool, which opens it from Profiles down
+@@# through handles (a folder swapped for a link since the listing is left
+@@# alone) and moves it into this run's quarantine (the backup Profiles2
+@@# keeps the originals as well).
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" dir /s /b /a:d "%_Fox%\Profiles">C:\DUV\Private\Profiles.txt 2>nul
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for %%r in ("%_Fox%\Profiles") do >>C:\DUV\Private\Profiles.txt echo %%~fr
-if "%_Step%"=="copy" if exist C:\DUV\Private\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Private\Profiles.txt") do (
-del "%%~fi\permissions.sqlite" /f /q 2>nul
-del "%%~fi\content-prefs.sqlite" /f /q 2>nul
-del "%%~fi\search.sqlite" /f /q 2>nul
-del "%%~fi\cookies.sqlite" /f /q 2>nul
-del "%%~fi\webappsstore.sqlite" /f /q 2>nul
-del "%%~fi\cert8.db" /f /q 2>nul
-del "%%~fi\xulstore.json" /f /q 2>nul
-del "%%~fi\prefs.js" /f /q 2>nul
-del "%%~fi\user.js" /f /q 2>nul
-RD "%%~fi\extensions" /s /q 2>nul
-rd "%%~fi\searchplugins" /s /q 2>nul
+if "%_Step%"=="copy" if defined _DuvTool if exist C:\DUV\Private\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Private\Profiles.txt") do (
+if exist "%%~fi\permissions.sqlite" "%_DuvTool%" remove "%%~fi\permissions.sqlite" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\content-prefs.sqlite" "%_DuvTool%" remove "%%~fi\content-prefs.sqlite" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\search.sqlite" "%_DuvTool%" remove "%%~fi\search.sqlite" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\cookies.sqlite" "%_DuvTool%" remove "%%~fi\cookies.sqlite" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\webappsstore.sqlite" "%_DuvTool%" remove "%%~fi\webappsstore.sqlite" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\cert8.db" "%_DuvTool%" remove "%%~fi\cert8.db" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\xulstore.json" "%_DuvTool%" remove "%%~fi\xulstore.json" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\prefs.js" "%_DuvTool%" remove "%%~fi\prefs.js" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\user.js" "%_DuvTool%" remove "%%~fi\user.js" --kind file --base "%_Fox%\Profiles"
+if exist "%%~fi\extensions\" "%_DuvTool%" remove "%%~fi\extensions" --kind folder --base "%_Fox%\Profiles"
+if exist "%%~fi\searchplugins\" "%_DuvTool%" remove "%%~fi\searchplugins" --kind folder --base "%_Fox%\Profiles"
 )
 if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
 @@# The record: the profiles were reset when the checked copy stands in

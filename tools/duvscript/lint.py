@@ -345,7 +345,7 @@ def walking_commands(ln: Line) -> list[Finding]:
 # folder's). It is called by that variable alone, in double quotes, with a
 # verb it knows; any other name of it could be a program a user placed.
 TOOL_CALL = '"%_DuvTool%"'
-TOOL_VERBS = ("sweep", "desktop")
+TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore")
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
 PROTECTED_CATALOGUE = "protected"
@@ -367,6 +367,46 @@ def tool_calls(ln: Line) -> list[Finding]:
             found.append(Finding(ln.path, ln.line,
                                  f"the carried tool knows the verbs {', '.join(TOOL_VERBS)}, "
                                  f"not {_first(rest)[0]!r}"))
+    return found
+
+
+# Removals. Nothing the run removes is lost: every removal and emptying of
+# a place outside the working folder goes through the carried tool (remove,
+# empty, folders), which acts through handles and moves what it takes into the
+# run's quarantine. A del, erase, rd or rmdir may name only the run's own
+# files: below C:\DUV, the script itself (%~f0), or the browser backups'
+# marker the run wrote (DUV-backup.txt). Sections that remove nothing of a
+# user's are named here with why: the working folder's own emptying (its
+# entries are C:\DUV's, named through a for variable), Windows Update's store
+# (only administrators write it), and the folder removal until it is moved
+# onto the tool.
+OWN_PLACES = ("c:\\duv\\", "%~f0")
+OWN_FILES = ("\\duv-backup.txt",)
+REMOVALS_ELSEWHERE = {
+    "02-working-folder-shell": "the working folder's own entries",
+    "21-windows-update": "the update store, which only administrators write",
+    "12-folder-removal": "not yet moved onto the tool",
+}
+
+
+def removals(ln: Line) -> list[Finding]:
+    if _is_comment(ln.text) or ln.section in REMOVALS_ELSEWHERE:
+        return []
+    found = []
+    for word, rest in command_texts(ln.text):
+        if word.lower() not in ("del", "erase", "rd", "rmdir"):
+            continue
+        target = ""
+        for w, _ in _words(rest):
+            if not w.startswith("/"):
+                target = w.strip('"').lower()
+                break
+        if target.startswith(OWN_PLACES) or target.endswith(OWN_FILES):
+            continue
+        found.append(Finding(ln.path, ln.line,
+                             f"{word} {target or '(nothing)'}: remove or empty a place outside C:\\DUV "
+                             f"through the carried tool ({TOOL_CALL} remove/empty), which moves it into "
+                             "the quarantine through handles"))
     return found
 
 
@@ -418,6 +458,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         found += unquoted_comparisons(ln)
         found += walking_commands(ln)
         found += tool_calls(ln)
+        found += removals(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
