@@ -345,7 +345,7 @@ def walking_commands(ln: Line) -> list[Finding]:
 # folder's). It is called by that variable alone, in double quotes, with a
 # verb it knows; any other name of it could be a program a user placed.
 TOOL_CALL = '"%_DuvTool%"'
-TOOL_VERBS = ("sweep", "desktop")
+TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore")
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
 PROTECTED_CATALOGUE = "protected"
