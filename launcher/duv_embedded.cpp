@@ -214,6 +214,8 @@ void run_script(const char* argument) {
     }
     // The carried tool, which the launcher wrote into its private folder.
     told[L"_DuvTool"] = widen(kToolPath);
+    // The run's folder in the quarantine (the tool makes it on first use).
+    told[L"_DuvQuarantine"] = widen(std::string(kQuarantineFolder) + "\\" + g_run);
     const std::wstring environment = environment_block(g_profile, folders, told);
     // Should the launcher be ended from outside while the script runs on, the
     // tool brings the desktop back at the script's end, as its user: it needs

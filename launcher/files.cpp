@@ -34,6 +34,11 @@ const char kEndMark[] = "C:\\DUV\\Finished.txt";
 // keeps it.
 const char kPrivateFolder[] = "C:\\DUV\\Private";
 const char kToolPath[] = "C:\\DUV\\Private\\DUVTool.exe";
+// The quarantine: what the runs removed, kept across runs (the carried tool
+// keeps the ten newest runs' and trims the rest). The launcher's own, with
+// the private folder's descriptor, is kept; anything else there is moved
+// aside as a C:\DUV someone else made is.
+const char kQuarantineFolder[] = "C:\\DUV\\Quarantine";
 const char kHandOver[] = "C:\\DUV\\Private\\Desktop.txt";
 // Its descriptor: owner Administrators (O:BA); a protected DACL (D:P, nothing
 // inherited from C:\DUV, which lets Authenticated Users read); full access to
@@ -198,6 +203,27 @@ bool make_private_folder(DWORD& error) {
     Protected no_owner(kPrivateSddl + 4);
     if (error == ERROR_INVALID_OWNER && no_owner.ready() && CreateDirectoryA(kPrivateFolder, &no_owner.sa))
         return with_tool(no_owner);
+    error = GetLastError();
+    return false;
+}
+
+// C:\DUV\Quarantine: kept when only administrators can change it (an
+// earlier run's), else moved aside in C:\DUV and made anew, with the private
+// folder's descriptor; never through a link.
+bool make_quarantine(DWORD& error) {
+    Entry e = entry_at(kQuarantineFolder);
+    if (e == Entry::folder && only_administrators_can_change(kQuarantineFolder)) return true;
+    if (e == Entry::unknown) {
+        error = GetLastError();
+        return false;
+    }
+    if (e != Entry::none && move_aside(kQuarantineFolder, error).empty()) return false;
+    Protected sd(kPrivateSddl);
+    if (sd.ready() && CreateDirectoryA(kQuarantineFolder, &sd.sa)) return true;
+    error = GetLastError();
+    Protected no_owner(kPrivateSddl + 4);
+    if (error == ERROR_INVALID_OWNER && no_owner.ready() && CreateDirectoryA(kQuarantineFolder, &no_owner.sa))
+        return true;
     error = GetLastError();
     return false;
 }
@@ -396,6 +422,12 @@ int prepare(bool silent, MovedAside& moved) {
     if (!make_private_folder(error))
         return stop(held_message(error, {"DUV could not make its private folder " + std::string(kPrivateFolder) +
                                              " or write its tool there" +
+                                             " (Windows error " + std::to_string(error) + ").",
+                                         "Restart Windows, then run DUV again."}),
+                    silent);
+
+    if (!make_quarantine(error))
+        return stop(held_message(error, {"DUV could not make its quarantine " + std::string(kQuarantineFolder) +
                                              " (Windows error " + std::to_string(error) + ").",
                                          "Restart Windows, then run DUV again."}),
                     silent);

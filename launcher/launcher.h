@@ -96,6 +96,7 @@ extern const char kEndMark[];
 extern const char kPrivateFolder[];
 extern const char kPrivateSddl[];
 extern const char kToolPath[];
+extern const char kQuarantineFolder[];
 extern const char kHandOver[];
 
 // Writes TEXT to a new file PATH of the private folder, with its descriptor,

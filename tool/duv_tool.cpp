@@ -16,6 +16,22 @@ int main(int argc, char* argv[]) {
     duv::restrict_library_search();
     if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return duvtool::sweep(argc - 2, argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) return duvtool::desktop();
+    // The remover's verbs read their arguments in Unicode: a path or a name
+    // that went through a code page would name another object.
+    if (argc >= 2) {
+        std::vector<std::wstring> args = duvtool::wide_arguments();
+        if (args.size() >= 2) {
+            const std::wstring verb = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+            if (verb == L"begin" && args.empty()) return duvtool::begin();
+            if (verb == L"folders") return duvtool::folders_verb(args);
+            if (verb == L"empty") return duvtool::empty_verb(args);
+            if (verb == L"remove") return duvtool::remove_verb(args);
+            if (verb == L"save") return duvtool::save_verb(args);
+            if (verb == L"record") return duvtool::record_verb(args);
+            if (verb == L"restore") return duvtool::restore(args);
+        }
+    }
     duv::say("DUVTool is a part of DUV.exe; it is not run on its own.");
     return 2;
 }

@@ -8,6 +8,16 @@
 //   sweep.cpp     "sweep": every other running process, ended by what it is
 //   desktop.cpp   "desktop": the desktop back as its user when the launcher
 //                 was ended from outside
+//   walk.cpp      trees a user can write, through handles: each object opened
+//                 relative to its held parent, never through a link; folders
+//                 listed in Unicode; names compared as the file system does
+//   quarantine.cpp the run's quarantine: objects moved in by their handles and
+//                 given the protected descriptor, what restore needs kept;
+//                 "begin" and "restore"
+//   record.cpp    the removal record C:\DUV\Removed.txt (UTF-8, one line per
+//                 item) and the main log; "record"
+//   remover.cpp   "folders", "empty", "remove", "save": what the script removes
+//                 from the file system, moved into the quarantine
 // The tool shares the launcher's start.cpp (its library search, the system's
 // folders) and shell.cpp (how the shell is started as its user).
 #pragma once
@@ -91,5 +101,175 @@ int sweep(int argc, char* argv[]);
 // desktop: when the launcher no longer runs, the shell of this session
 // started again as its user.
 int desktop();
+
+// --- walk.cpp ----------------------------------------------------------------------------
+
+// A handle closed when it goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Handle& operator=(Handle&& o) noexcept {
+        if (this != &o) {
+            reset(o.h_);
+            o.h_ = nullptr;
+        }
+        return *this;
+    }
+    ~Handle() { reset(nullptr); }
+    void reset(HANDLE h);
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+// What a held object is.
+struct Facts {
+    bool known = false, folder = false, link = false;
+    DWORD attributes = 0, tag = 0, volume = 0;
+    FILETIME created{}, accessed{}, written{};
+};
+Facts facts_of(HANDLE h);
+
+// One entry of a folder's listing: its name (one component, exactly as the
+// file system holds it), its generated short name, its attributes and, for a
+// reparse point, its tag as the listing gives it.
+struct Listed {
+    std::wstring name, short_name;
+    DWORD attributes = 0, tag = 0;
+};
+// Lists the held FOLDER (hidden and system entries included); false when it
+// cannot be listed.
+bool list_folder(HANDLE folder, std::vector<Listed>& out);
+
+// Opens NAME, one component, relative to the held PARENT, never following a
+// link (a link is opened as itself), shared with everyone; a Windows error or
+// 0. ANY_CASE: letter case ignored (a name of the catalogue's, not a listed one).
+DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handle& out, bool any_case = false);
+// Makes a new folder or file NAME in the held PARENT (never over anything).
+DWORD make_folder_at(HANDLE parent, const std::wstring& name, Handle& out);
+DWORD make_file_at(HANDLE parent, const std::wstring& name, Handle& out);
+// Opens the full PATH (C:\... or \\server\share\...) component by
+// component from the drive's root, each relative to the one before. A link on
+// the way (the last component too, unless LAST_MAY_BE_LINK) stops it with
+// ERROR_REPARSE_TAG_MISMATCH and LINK naming it.
+DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::wstring& link,
+                bool last_may_be_link = false);
+
+// Names compared as the file system compares them: letter case ignored by
+// the system's own up-case table, otherwise code unit by code unit.
+wchar_t upcase(wchar_t c);
+std::wstring folded(const std::wstring& s);
+bool same_name(const std::wstring& a, const std::wstring& b);
+// PATTERN (* any run, ? one character) against NAME, letter case ignored.
+bool wildcard(const std::wstring& pattern, const std::wstring& name);
+std::wstring joined(const std::wstring& folder, const std::wstring& name);
+std::wstring utf8_to_wide(const std::string& s);
+std::string wide_to_utf8(const std::wstring& w);
+// The tool's arguments in Unicode, as the interpreter passed them.
+std::vector<std::wstring> wide_arguments();
+
+// --- record.cpp --------------------------------------------------------------------------
+
+extern const wchar_t kRecordPath[];
+extern const wchar_t kMainLogPath[];
+// The record's first line (after the UTF-8 byte order mark).
+extern const char kRecordHeader[];
+// One line of the record: kind, item, result, where (empty unless kept in
+// the quarantine).
+struct RecordLine {
+    std::wstring kind, item, result, where;
+};
+// Whether a later final state replaces an earlier one for the same item: a
+// line is written once per kind and item; the first final state stays unless
+// the later one says the item went (quarantined, removed) and the first did not.
+bool replaces(const std::wstring& earlier, const std::wstring& later);
+// Adds LINES to the record, each unless its kind and item are there already
+// (then by replaces()); makes the record with its header when it is missing.
+bool record(const std::vector<RecordLine>& lines);
+// Appends LINES to the main log, in the code page the script writes it in.
+void main_log(const std::vector<std::wstring>& lines);
+// record KIND ITEM RESULT [WHERE]
+int record_verb(const std::vector<std::wstring>& args);
+
+// --- quarantine.cpp ----------------------------------------------------------------------
+
+extern const wchar_t kQuarantinePath[];
+// How many runs the quarantine keeps (the newest).
+const size_t kRunsKept = 10;
+// Whether the privileges a backup program uses are on (they open what the
+// remover moves whatever its descriptor says).
+void take_backup_privileges();
+// The run's quarantine folder, held; made on first use.
+class Quarantine {
+public:
+    // False when there is no run (no _DuvQuarantine from the launcher) or
+    // its folder cannot be made or held.
+    bool open();
+    const std::wstring& path() const { return path_; }
+    // Moves the held object OBJ (opened with DELETE, READ_CONTROL, WRITE_DAC,
+    // WRITE_OWNER and, for a folder, FILE_LIST_DIRECTORY), whose full path is
+    // ORIGINAL, into the run under the next number, by its handle; keeps its
+    // facts and descriptors for restore, and gives it and everything in it
+    // the protected descriptor. Returns the item's full path, or "" with
+    // ERROR set (ERROR_NOT_SAME_DEVICE: another volume).
+    std::wstring take(HANDLE obj, const std::wstring& kind, const std::wstring& original, DWORD& error);
+    // A new empty folder in the run standing for the folder ORIGINAL when it
+    // cannot move whole: what can move is moved into it piece by piece.
+    std::wstring take_in_part(HANDLE obj, const std::wstring& original, Handle& made);
+    // A copy of the held file SOURCE (a plain file) kept under the next number.
+    std::wstring save_copy(HANDLE source, const std::wstring& kind, const std::wstring& original, DWORD& error);
+    // Marks item PATH (as take gave it) as kept in part in its items list.
+    void mark(const std::wstring& item, const std::wstring& state);
+
+private:
+    std::wstring path_;
+    Handle run_;
+    unsigned next_ = 0;
+    std::wstring add_item(const std::wstring& kind, const std::wstring& original, const std::wstring& state,
+                          unsigned n);
+    unsigned next_number();
+};
+// The facts and descriptors of the held OBJ, moved into the item ITEM
+// (kept in part) at REL, kept with the item's; OBJ given the protected
+// descriptor.
+void keep_moved(const std::wstring& item, HANDLE obj, const std::wstring& rel);
+// Moves the held OBJ into the held FOLDER under NAME (never replacing);
+// FOLDER_PATH is FOLDER's full path, for a system that takes only a full
+// target. 0 or a Windows error.
+DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path, const std::wstring& name);
+// begin: the run's quarantine, the ten newest runs kept, C:\DUV\Restore.bat.
+int begin();
+// restore [/all | [RUN] N ...]
+int restore(const std::vector<std::wstring>& args);
+
+// --- remover.cpp -------------------------------------------------------------------------
+
+// The folder catalogue, compiled in from script/catalogues/folders.txt: every
+// entry in Unicode (the one stored in code page 936 decoded), trailing dots
+// and blanks of each component dropped as Windows drops them from a path.
+struct CatalogueEntry {
+    const wchar_t* name;
+    char kind;   // 'l' listed, 's' short-shaped, 'p' path, 'g' the code-page-936 name
+};
+extern const CatalogueEntry kFolderCatalogue[];
+extern const size_t kFolderCatalogueSize;
+// The five name patterns of the folder removal, in their order.
+extern const wchar_t* const kFolderPatterns[5];
+
+// What the folder removal does with one entry of a pass root's listing.
+enum class Match { none, pattern, name, short_name };
+// NAME and SHORT_NAME of a folder the listing of a pass root shows.
+Match match_folder(const std::wstring& name, const std::wstring& short_name);
+
+int folders_verb(const std::vector<std::wstring>& args);
+int empty_verb(const std::vector<std::wstring>& args);
+int remove_verb(const std::vector<std::wstring>& args);
+int save_verb(const std::vector<std::wstring>& args);
 
 }  // namespace duvtool

@@ -270,7 +270,12 @@ class Machine:
         return self.path(win).exists()
 
     def read(self, win: str, encoding: str = "cp1252") -> str:
-        return self.path(win).read_bytes().decode(encoding, "replace")
+        """A text file of the machine; one that begins with a UTF-8 byte order
+        mark (the removal record, the quarantine's lists) is read as UTF-8."""
+        data = self.path(win).read_bytes()
+        if data.startswith(b"\xef\xbb\xbf"):
+            return data[3:].decode("utf-8", "replace")
+        return data.decode(encoding, "replace")
 
     def settings(self, **values) -> None:
         """Bench settings read by the stand-ins (key with dots written as __)."""

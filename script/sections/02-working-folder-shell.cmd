@@ -30,12 +30,18 @@ exit
 @@# descriptor (only administrators and the system read it): it stays. It
 @@# holds the carried tool and the run's own listings (every profile's folder
 @@# names, program paths); run without the launcher, the script makes it.
+@@# C:\DUV\Quarantine, the launcher's too, keeps what the runs removed, for
+@@# the restore tool: it stays as well (the tool keeps the ten newest runs).
 del /f /q /a C:\DUV\* 2>nul
-for /d %%d in (C:\DUV\*) do if /i not "%%~nxd" == "Private" rd /s /q "%%d" 2>nul
+for /d %%d in (C:\DUV\*) do if /i not "%%~nxd" == "Private" if /i not "%%~nxd" == "Quarantine" rd /s /q "%%d" 2>nul
 if not exist C:\DUV\Private\ mkdir C:\DUV\Private
 @@# The carried tool is run only from where the launcher wrote it, its private
 @@# folder, which only administrators can change.
 if not "%_DuvTool%" == "C:\DUV\Private\DUVTool.exe" set _DuvTool=
+@@# The run's folder in the quarantine, the older runs trimmed to the ten
+@@# newest, the restore tool C:\DUV\Restore.bat and the removal record (UTF-8)
+@@# begun: the tool's first step.
+if defined _DuvTool "%_DuvTool%" begin
 @@# A C:\DUV the launcher did not make (it may hold the user's files) was
 @@# moved aside whole; _DuvAside, the launcher's, names where (C:\DUV.<n>).
 if defined _DuvAside echo The folder C:\DUV was not made by DUV; it was moved to %_DuvAside% with everything in it.

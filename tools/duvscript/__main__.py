@@ -1,4 +1,4 @@
-"""python3 -m duvscript {assemble OUT | lint | format [--check]} [--root script/]"""
+"""python3 -m duvscript {assemble OUT | lint | format [--check] | tool-catalogue OUT} [--root script/]"""
 from __future__ import annotations
 
 import argparse
@@ -20,7 +20,17 @@ def main(argv=None) -> int:
     sub.add_parser("lint", help="report problems in the sources")
     f = sub.add_parser("format", help="normalise the catalogue files")
     f.add_argument("--check", action="store_true", help="report, change nothing; exit 1 on a difference")
+    t = sub.add_parser("tool-catalogue", help="write the folder catalogue as C++ for the carried tool")
+    t.add_argument("out", type=Path)
     args = p.parse_args(argv)
+
+    if args.cmd == "tool-catalogue":
+        from .toolcat import tool_catalogue
+        text = tool_catalogue(args.root)
+        args.out.parent.mkdir(parents=True, exist_ok=True)
+        if not args.out.exists() or args.out.read_text(encoding="utf-8") != text:
+            args.out.write_text(text, encoding="utf-8")
+        return 0
 
     if args.cmd in ("lint", "assemble"):
         findings = lint(args.root)

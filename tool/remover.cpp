@@ -1,0 +1,473 @@
+// What the script removes from the file system, through handles: the folder
+// removal's passes ("folders"), the emptying of folders ("empty"), one named
+// item ("remove"), and a copy kept before a change ("save"). Every object is
+// opened relative to its held parent and never through a link; a link named
+// like an entry is moved as a link, its target never entered. What goes is
+// moved into the run's quarantine and recorded; what cannot go is recorded.
+#include "tool.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace duvtool {
+
+const wchar_t* const kFolderPatterns[5] = {L"*ei", L"*Optimizer*", L"*Max*Computer*", L"*SuperClick*",
+                                           L"gmsd_us_*"};
+
+namespace {
+
+// The catalogue's listed names (and the code-page-936 one), folded for a look-up.
+const std::unordered_set<std::wstring>& listed_names() {
+    static std::unordered_set<std::wstring> names = [] {
+        std::unordered_set<std::wstring> n;
+        for (size_t i = 0; i < kFolderCatalogueSize; ++i)
+            if (kFolderCatalogue[i].kind == 'l' || kFolderCatalogue[i].kind == 'g')
+                n.insert(folded(kFolderCatalogue[i].name));
+        return n;
+    }();
+    return names;
+}
+
+const std::unordered_set<std::wstring>& short_shaped() {
+    static std::unordered_set<std::wstring> names = [] {
+        std::unordered_set<std::wstring> n;
+        for (size_t i = 0; i < kFolderCatalogueSize; ++i)
+            if (kFolderCatalogue[i].kind == 's') n.insert(folded(kFolderCatalogue[i].name));
+        return n;
+    }();
+    return names;
+}
+
+const ACCESS_MASK kMoveAccess = DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
+                                FILE_WRITE_ATTRIBUTES;
+
+std::wstring environment(const wchar_t* name) {
+    wchar_t value[1024];
+    DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n && n < 1024 ? std::wstring(value, n) : L"";
+}
+
+// Bench build only: the folder _DuvBenchSwap names is swapped for a link
+// (to _DuvBenchSwapTo, or to where it was moved) once its parent is held,
+// as a user's program would swap it at the moment an opportunistic lock
+// tells it the remover is there. The shipping build has no such code.
+void bench_swap(const std::wstring& path) {
+#ifdef DUV_BENCH_HOOKS
+    const std::wstring swap = environment(L"_DuvBenchSwap");
+    if (swap.empty() || !same_name(swap, path)) return;
+    SetEnvironmentVariableW(L"_DuvBenchSwap", nullptr);
+    std::wstring to = environment(L"_DuvBenchSwapTo");
+    const std::wstring away = path + L".away";
+    if (!MoveFileW(path.c_str(), away.c_str())) return;
+    if (to.empty()) to = away;
+    if (!CreateSymbolicLinkW(path.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        duv::say("bench: the swap could not make its link");
+#else
+    (void)path;
+#endif
+}
+
+const wchar_t* windows_says(DWORD e) {
+    switch (e) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return L"in use";
+    case ERROR_ACCESS_DENIED: return L"access denied";
+    case ERROR_NOT_SAME_DEVICE: return L"on another volume";
+    default: return L"Windows refused";
+    }
+}
+
+struct Outcome {
+    std::vector<RecordLine> record;
+    std::vector<std::wstring> log;
+    int code = 1;   // 0 quarantined, 1 not there, 2 left alone, 3 could not be removed
+};
+
+// Moves what can move of the held folder OBJ (full path FULL) into the
+// quarantine item made for it, piece by piece; LEFT gets what stays.
+void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE made, const std::wstring& item,
+                 const std::wstring& rel, std::vector<std::wstring>& left) {
+    std::vector<Listed> children;
+    if (!list_folder(obj, children)) {
+        left.push_back(full);
+        return;
+    }
+    const std::wstring made_path = rel.empty() ? item : item + L"\\" + rel;
+    for (const Listed& c : children) {
+        const std::wstring path = joined(full, c.name), child_rel = rel.empty() ? c.name : rel + L"\\" + c.name;
+        const bool plain_folder = (c.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                                  !(c.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        Handle h;
+        DWORD e = open_at(obj, c.name, kMoveAccess | (plain_folder ? FILE_LIST_DIRECTORY | FILE_TRAVERSE : 0), h);
+        if (e) {
+            left.push_back(path);
+            continue;
+        }
+        Facts f = facts_of(h.get());
+        e = move_by_handle(h.get(), made, made_path, c.name);
+        if (e == 0) {
+            keep_moved(item, h.get(), child_rel);
+            continue;
+        }
+        if (f.folder && !f.link) {
+            Handle sub;
+            if (make_folder_at(made, c.name, sub) == 0) {
+                take_pieces(q, h.get(), path, sub.get(), item, child_rel, left);
+                FILE_DISPOSITION_INFO d{TRUE};
+                if (SetFileInformationByHandle(h.get(), FileDispositionInfo, &d, sizeof d)) continue;
+                left.push_back(path);
+                continue;
+            }
+        }
+        left.push_back(path);
+    }
+    (void)q;
+}
+
+// Removes NAME of the held PARENT (full path PARENT_PATH) into the quarantine.
+// WANT: 'd' folders (and links to folders) only, 'f' files and links only,
+// 'a' anything. RECORD_AS: the item's full path in the record.
+Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_path, const std::wstring& name,
+                     char want, bool any_case, const std::wstring& record_as = L"") {
+    Outcome o;
+    const std::wstring full = record_as.empty() ? joined(parent_path, name) : record_as;
+    bench_swap(joined(parent_path, name));
+    Handle obj;
+    DWORD e = open_at(parent, name, kMoveAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, obj, any_case);
+    if (e && e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
+        e = open_at(parent, name, kMoveAccess, obj, any_case);
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return o;
+    const Facts f = obj.valid() ? facts_of(obj.get()) : Facts();
+    if (!e && ((want == 'd' && !f.folder) || (want == 'f' && f.folder && !f.link))) return o;
+    const std::wstring kind = f.link ? L"link" : f.folder ? L"folder" : L"file";
+    if (e) {
+        o.record.push_back({want == 'd' ? L"folder" : L"file", full, L"could not be removed", L""});
+        o.code = 3;
+        return o;
+    }
+    std::wstring item = q.take(obj.get(), kind, full, e);
+    if (!item.empty()) {
+        o.record.push_back({kind, full, L"quarantined", item});
+        o.code = 0;
+        return o;
+    }
+    if (!f.folder || f.link || !q.open()) {
+        o.record.push_back({kind, full, L"could not be removed", L""});
+        o.log.push_back(L"The " + kind + L" \"" + full + L"\" could not be removed (" + windows_says(e) + L").");
+        o.code = 3;
+        return o;
+    }
+    // Held files inside, another volume: what can move goes, piece by piece.
+    Handle made;
+    item = q.take_in_part(obj.get(), full, made);
+    std::vector<std::wstring> left;
+    if (!item.empty()) take_pieces(q, obj.get(), full, made.get(), item, L"", left);
+    FILE_DISPOSITION_INFO d{TRUE};
+    if (!item.empty() && left.empty() && SetFileInformationByHandle(obj.get(), FileDispositionInfo, &d, sizeof d)) {
+        q.mark(item, L"quarantined");
+        o.record.push_back({kind, full, L"quarantined", item});
+        o.code = 0;
+        return o;
+    }
+    o.record.push_back({kind, full, L"could not be removed", item});
+    for (const std::wstring& l : left) o.record.push_back({L"file", l, L"left alone: in use", L""});
+    o.code = 3;
+    return o;
+}
+
+void finish(const Outcome& o, std::vector<RecordLine>& record, std::vector<std::wstring>& log) {
+    record.insert(record.end(), o.record.begin(), o.record.end());
+    log.insert(log.end(), o.log.begin(), o.log.end());
+}
+
+std::wstring trimmed_root(std::wstring root) {
+    while (root.size() > 3 && root.back() == L'\\') root.pop_back();
+    if (root.size() == 2 && root[1] == L':') root += L'\\';
+    return root;
+}
+
+const ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// The root of a pass or an emptying, held; a link on its way is said in
+// the main log and leaves it alone.
+int open_root(const std::wstring& root, Handle& h, std::vector<std::wstring>& log) {
+    std::wstring link;
+    DWORD e = open_path(root, kListAccess, h, link);
+    if (e == ERROR_REPARSE_TAG_MISMATCH) {
+        log.push_back(L"The folder \"" + root + L"\" was left alone: \"" + link + L"\" is a link.");
+        return 2;
+    }
+    if (e || !facts_of(h.get()).folder) return 1;
+    return 0;
+}
+
+// One pass of the folder removal in the held ROOT.
+void folder_pass(Quarantine& q, HANDLE root_h, const std::wstring& root, std::vector<RecordLine>& record,
+                 std::vector<std::wstring>& log) {
+    std::vector<Listed> listed;
+    list_folder(root_h, listed);
+    for (const Listed& l : listed) {
+        if (!(l.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (match_folder(l.name, l.short_name) == Match::none) continue;
+        finish(remove_entry(q, root_h, root, l.name, 'd', false), record, log);
+    }
+    // The paths below the root, walked from its handle.
+    for (size_t i = 0; i < kFolderCatalogueSize; ++i) {
+        if (kFolderCatalogue[i].kind != 'p') continue;
+        const std::wstring entry = kFolderCatalogue[i].name;
+        std::vector<std::wstring> parts;
+        for (size_t a = 0; a <= entry.size();) {
+            size_t b = entry.find(L'\\', a);
+            if (b == std::wstring::npos) b = entry.size();
+            parts.push_back(entry.substr(a, b - a));
+            a = b + 1;
+        }
+        Handle here;
+        HANDLE at = root_h;
+        std::wstring walked = root;
+        bool go = true;
+        for (size_t k = 0; k + 1 < parts.size() && go; ++k) {
+            bench_swap(joined(walked, parts[k]));
+            Handle next;
+            if (open_at(at, parts[k], kListAccess, next, true)) {
+                go = false;
+                break;
+            }
+            walked = joined(walked, parts[k]);
+            Facts f = facts_of(next.get());
+            if (f.link) {
+                log.push_back(L"The folder \"" + joined(root, entry) + L"\" was left alone: \"" + walked +
+                              L"\" is a link.");
+                go = false;
+            } else if (!f.folder) {
+                go = false;
+            }
+            here = std::move(next);
+            at = here.get();
+        }
+        if (!go) continue;
+        finish(remove_entry(q, at, walked, parts.back(), 'd', true, joined(root, entry)), record, log);
+    }
+}
+
+// The profile folders of the held USERS folder, as the listing gives them
+// (hidden ones too; links are none of a profile's).
+std::vector<std::wstring> profiles_of(HANDLE users) {
+    std::vector<Listed> listed;
+    std::vector<std::wstring> out;
+    list_folder(users, listed);
+    for (const Listed& l : listed)
+        if ((l.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(l.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            out.push_back(l.name);
+    return out;
+}
+
+}  // namespace
+
+Match match_folder(const std::wstring& name, const std::wstring& short_name) {
+    for (const wchar_t* p : kFolderPatterns)
+        if (wildcard(p, name)) return Match::pattern;
+    const std::wstring key = folded(name);
+    if (listed_names().count(key)) return Match::name;
+    // A short-shaped entry names a folder by its long name or its short one.
+    if (short_shaped().count(key) || (!short_name.empty() && short_shaped().count(folded(short_name))))
+        return Match::short_name;
+    return Match::none;
+}
+
+// folders ROOT                    one pass in ROOT
+// folders --profiles USERS FIRST  three passes (AppData\Local, LocalLow,
+//                                 Roaming) per profile folder of USERS, each
+//                                 announced on the console, numbered from FIRST
+int folders_verb(const std::vector<std::wstring>& args) {
+    take_backup_privileges();
+    Quarantine q;
+    std::vector<RecordLine> lines;
+    std::vector<std::wstring> log;
+    int code = 0;
+    if (args.size() == 3 && args[0] == L"--profiles") {
+        unsigned pass = static_cast<unsigned>(wcstoul(args[2].c_str(), nullptr, 10));
+        const std::wstring users = trimmed_root(args[1]);
+        Handle users_h;
+        std::vector<std::wstring> profiles;
+        if (open_root(users, users_h, log) == 0) profiles = profiles_of(users_h.get());
+        for (const std::wstring& p : profiles) {
+            for (const wchar_t* sub : {L"appdata\\local", L"appdata\\locallow", L"appdata\\roaming"}) {
+                std::printf("Removing file system elememts, pass %u\n", pass++);
+                std::fflush(stdout);
+                const std::wstring root = joined(joined(users, p), sub);
+                Handle h;
+                // Only an administrator makes the profile folder a link
+                // (moving a profile); below it, a link leaves the pass alone.
+                Handle profile;
+                std::wstring link;
+                if (open_at(users_h.get(), p, kListAccess, profile)) continue;
+                Handle appdata, pass_root;
+                const std::wstring appdata_path = joined(joined(users, p), L"appdata");
+                if (open_at(profile.get(), L"appdata", kListAccess, appdata, true)) continue;
+                if (facts_of(appdata.get()).link) {
+                    log.push_back(L"The folder \"" + root + L"\" was left alone: \"" + appdata_path + L"\" is a link.");
+                    continue;
+                }
+                if (open_at(appdata.get(), std::wstring(sub).substr(8), kListAccess, pass_root, true)) continue;
+                Facts f = facts_of(pass_root.get());
+                if (f.link) {
+                    log.push_back(L"The folder \"" + root + L"\" was left alone: \"" + root + L"\" is a link.");
+                    continue;
+                }
+                if (!f.folder) continue;
+                folder_pass(q, pass_root.get(), root, lines, log);
+            }
+        }
+    } else if (args.size() == 1) {
+        const std::wstring root = trimmed_root(args[0]);
+        Handle h;
+        code = open_root(root, h, log);
+        if (code == 0) folder_pass(q, h.get(), root, lines, log);
+    } else {
+        duv::say("folders ROOT | folders --profiles USERS FIRST-PASS");
+        return 2;
+    }
+    main_log(log);
+    if (!record(lines)) duv::say("The removal record C:\\DUV\\Removed.txt could not be written.");
+    return code;
+}
+
+// empty FOLDER [--files-only | --folders-only] [--match PATTERN ...]
+int empty_verb(const std::vector<std::wstring>& args) {
+    if (args.empty()) {
+        duv::say("empty FOLDER [--files-only | --folders-only] [--match PATTERN ...]");
+        return 2;
+    }
+    take_backup_privileges();
+    char want = 'a';
+    std::vector<std::wstring> patterns;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == L"--files-only") want = 'f';
+        else if (args[i] == L"--folders-only") want = 'd';
+        else if (args[i] == L"--match" && i + 1 < args.size()) patterns.push_back(args[++i]);
+        else if (!patterns.empty()) patterns.push_back(args[i]);
+        else {
+            duv::say("empty: unknown option");
+            return 2;
+        }
+    }
+    Quarantine q;
+    std::vector<RecordLine> record_lines;
+    std::vector<std::wstring> log;
+    const std::wstring root = trimmed_root(args[0]);
+    Handle h;
+    int code = open_root(root, h, log);
+    if (code == 0) {
+        std::vector<Listed> listed;
+        list_folder(h.get(), listed);
+        for (const Listed& l : listed) {
+            if (!patterns.empty() &&
+                std::none_of(patterns.begin(), patterns.end(), [&](const std::wstring& p) { return wildcard(p, l.name); }))
+                continue;
+            const bool plain_folder = (l.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                                      !(l.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            if (want == 'f' && plain_folder) continue;
+            if (want == 'd' && !(l.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+            Outcome o = remove_entry(q, h.get(), root, l.name, want, false);
+            if (o.code == 3) code = 3;
+            finish(o, record_lines, log);
+        }
+    }
+    main_log(log);
+    record(record_lines);
+    return code;
+}
+
+// remove PATH [--base BASE] [--kind file|folder|any]
+int remove_verb(const std::vector<std::wstring>& args) {
+    if (args.empty()) {
+        duv::say("remove PATH [--base BASE] [--kind file|folder|any]");
+        return 2;
+    }
+    take_backup_privileges();
+    std::wstring path = trimmed_root(args[0]), base;
+    char want = 'a';
+    for (size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == L"--base") base = trimmed_root(args[i + 1]);
+        else if (args[i] == L"--kind") want = args[i + 1] == L"file" ? 'f' : args[i + 1] == L"folder" ? 'd' : 'a';
+    }
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 >= path.size()) return 2;
+    const std::wstring parent = path.substr(0, cut == 2 ? 3 : cut), name = path.substr(cut + 1);
+    std::vector<std::wstring> log;
+    Handle h;
+    // The base is trusted as it is (a folder the launcher chose); below it,
+    // a link stops the walk.
+    Handle at;
+    std::wstring walked;
+    if (!base.empty() && (parent.size() < base.size() || !same_name(parent.substr(0, base.size()), base) ||
+                          (parent.size() > base.size() && parent[base.size()] != L'\\' && base.back() != L'\\')))
+        return 2;
+    if (!base.empty()) {
+        at.reset(CreateFileW((L"\\\\?\\" + base).c_str(), kListAccess,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!at.valid()) return 1;
+        walked = base;
+        std::wstring rest = parent.substr(base.size());
+        for (size_t a = 0; a < rest.size();) {
+            while (a < rest.size() && rest[a] == L'\\') ++a;
+            size_t b = rest.find(L'\\', a);
+            if (b == std::wstring::npos) b = rest.size();
+            if (b == a) break;
+            const std::wstring part = rest.substr(a, b - a);
+            bench_swap(joined(walked, part));
+            Handle next;
+            if (open_at(at.get(), part, kListAccess, next, true)) return 1;
+            walked = joined(walked, part);
+            if (facts_of(next.get()).link) {
+                main_log({L"The folder \"" + path + L"\" was left alone: \"" + walked + L"\" is a link."});
+                return 2;
+            }
+            at = std::move(next);
+            a = b + 1;
+        }
+    } else {
+        int r = open_root(parent, at, log);
+        if (r) {
+            main_log(log);
+            return r;
+        }
+        walked = parent;
+    }
+    Quarantine q;
+    Outcome o = remove_entry(q, at.get(), walked, name, want, true, path);
+    main_log(o.log);
+    record(o.record);
+    return o.code;
+}
+
+// save PATH KIND
+int save_verb(const std::vector<std::wstring>& args) {
+    if (args.size() != 2) {
+        duv::say("save PATH KIND");
+        return 2;
+    }
+    take_backup_privileges();
+    const std::wstring path = trimmed_root(args[0]);
+    Handle h;
+    std::wstring link;
+    DWORD e = open_path(path, GENERIC_READ | READ_CONTROL | FILE_READ_ATTRIBUTES, h, link);
+    if (e == ERROR_REPARSE_TAG_MISMATCH) {
+        main_log({L"The file \"" + path + L"\" was left alone: \"" + link + L"\" is a link."});
+        return 2;
+    }
+    if (e) return 1;
+    if (facts_of(h.get()).folder) return 2;
+    Quarantine q;
+    std::wstring item = q.save_copy(h.get(), args[1], path, e);
+    if (item.empty()) {
+        record({{args[1], path, L"could not be saved", L""}});
+        return 3;
+    }
+    record({{args[1], path, L"saved", item}});
+    return 0;
+}
+
+}  // namespace duvtool

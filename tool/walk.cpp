@@ -1,0 +1,315 @@
+// Walking a tree a user can write, through handles only. Every object is
+// opened relative to the handle of its parent, which the walk holds from the
+// drive's root down, and never through a link: a link is opened as itself.
+// A folder is listed through its handle, in Unicode, hidden and system
+// entries included; a listed name is one component and is only ever handed
+// back to the file system relative to the handle it was listed in.
+#include "tool.h"
+
+namespace duvtool {
+
+namespace {
+
+// The few declarations of the system's native file interface the walk needs
+// (ntdll is loaded in every process; it is looked up, not imported).
+struct CountedText {
+    USHORT length, maximum;
+    PWSTR buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE root;
+    CountedText* name;
+    ULONG attributes;
+    PVOID descriptor, quality;
+};
+struct IoStatus {
+    union {
+        LONG status;
+        PVOID pointer;
+    };
+    ULONG_PTR information;
+};
+typedef LONG(NTAPI* CreateFn)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatus*, PLARGE_INTEGER, ULONG, ULONG,
+                              ULONG, ULONG, PVOID, ULONG);
+typedef ULONG(NTAPI* ErrorFn)(LONG);
+typedef WCHAR(NTAPI* UpcaseFn)(WCHAR);
+
+const ULONG kObjCaseInsensitive = 0x40;
+const ULONG kFileOpen = 1, kFileCreate = 2;
+const ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40, kSynchronous = 0x20, kBackupIntent = 0x4000,
+            kOpenReparsePoint = 0x200000;
+
+struct Native {
+    CreateFn create = nullptr;
+    ErrorFn error = nullptr;
+    UpcaseFn upcase = nullptr;
+    Native() {
+        HMODULE nt = GetModuleHandleW(L"ntdll.dll");
+        if (!nt) return;
+        create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(nt, "NtCreateFile")));
+        error = reinterpret_cast<ErrorFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlNtStatusToDosError")));
+        upcase = reinterpret_cast<UpcaseFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlUpcaseUnicodeChar")));
+    }
+};
+
+const Native& native() {
+    static Native n;
+    return n;
+}
+
+DWORD create_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG options, ULONG disposition,
+                ULONG attributes, bool any_case, Handle& out) {
+    const Native& n = native();
+    if (!n.create || name.empty() || name.size() > 32000) return ERROR_INVALID_NAME;
+    CountedText text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                     static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<PWSTR>(name.c_str())};
+    ObjectAttributes oa{sizeof(ObjectAttributes), parent, &text, any_case ? kObjCaseInsensitive : 0, nullptr,
+                        nullptr};
+    IoStatus io{};
+    HANDLE h = nullptr;
+    LONG status = n.create(&h, access | SYNCHRONIZE, &oa, &io, nullptr, attributes,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                           options | kSynchronous | kBackupIntent | kOpenReparsePoint, nullptr, 0);
+    if (status < 0) return n.error ? n.error(status) : ERROR_GEN_FAILURE;
+    out.reset(h);
+    return 0;
+}
+
+}  // namespace
+
+void Handle::reset(HANDLE h) {
+    if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = h;
+}
+
+DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handle& out, bool any_case) {
+    DWORD e = create_at(parent, name, access, 0, kFileOpen, 0, any_case, out);
+    // A descriptor Windows lets nobody but its owner change: the privileges
+    // the remover holds open it for what a backup may do.
+    if (e == ERROR_ACCESS_DENIED && (access & (WRITE_DAC | WRITE_OWNER | ACCESS_SYSTEM_SECURITY)))
+        e = create_at(parent, name, access & ~(WRITE_DAC | WRITE_OWNER | ACCESS_SYSTEM_SECURITY), 0, kFileOpen, 0,
+                      any_case, out);
+    return e;
+}
+
+DWORD make_folder_at(HANDLE parent, const std::wstring& name, Handle& out) {
+    return create_at(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                     FILE_WRITE_ATTRIBUTES | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | READ_CONTROL | WRITE_DAC |
+                     WRITE_OWNER | DELETE,
+                     kDirectoryFile, kFileCreate, FILE_ATTRIBUTE_DIRECTORY, false, out);
+}
+
+DWORD make_file_at(HANDLE parent, const std::wstring& name, Handle& out) {
+    return create_at(parent, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER |
+                     DELETE, kNonDirectoryFile, kFileCreate, FILE_ATTRIBUTE_NORMAL, false, out);
+}
+
+DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::wstring& link, bool last_may_be_link) {
+    link.clear();
+    std::vector<std::wstring> parts;
+    std::wstring base;
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+        base = L"\\\\?\\" + path.substr(0, 3);
+        for (size_t i = 3; i < path.size();) {
+            size_t j = path.find(L'\\', i);
+            if (j == std::wstring::npos) j = path.size();
+            if (j > i) parts.push_back(path.substr(i, j - i));
+            i = j + 1;
+        }
+    } else if (path.compare(0, 2, L"\\\\") == 0 && path.compare(0, 4, L"\\\\?\\") != 0) {
+        // \\server\share\...: the share is the base.
+        size_t s = path.find(L'\\', 2);
+        size_t e = s == std::wstring::npos ? std::wstring::npos : path.find(L'\\', s + 1);
+        if (s == std::wstring::npos) return ERROR_BAD_PATHNAME;
+        base = L"\\\\?\\UNC\\" + path.substr(2, e == std::wstring::npos ? std::wstring::npos : e - 2) + L"\\";
+        for (size_t i = e == std::wstring::npos ? path.size() : e + 1; i < path.size();) {
+            size_t j = path.find(L'\\', i);
+            if (j == std::wstring::npos) j = path.size();
+            if (j > i) parts.push_back(path.substr(i, j - i));
+            i = j + 1;
+        }
+    } else {
+        return ERROR_BAD_PATHNAME;
+    }
+    for (const std::wstring& p : parts)
+        if (p == L"." || p == L"..") return ERROR_BAD_PATHNAME;
+    Handle here(CreateFileW(base.c_str(), parts.empty() ? access : FILE_TRAVERSE | FILE_LIST_DIRECTORY |
+                            FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!here.valid()) return GetLastError();
+    std::wstring walked = path.substr(0, path.compare(0, 2, L"\\\\") == 0 ? base.size() - 6 : 2);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        Handle next;
+        DWORD e = open_at(here.get(), parts[i],
+                          last ? access | FILE_READ_ATTRIBUTES : FILE_TRAVERSE | FILE_LIST_DIRECTORY |
+                          FILE_READ_ATTRIBUTES, next, true);
+        if (e) return e;
+        walked += L"\\" + parts[i];
+        Facts f = facts_of(next.get());
+        if (f.link && !(last && last_may_be_link)) {
+            link = walked;
+            return ERROR_REPARSE_TAG_MISMATCH;
+        }
+        if (!last && !f.folder) return ERROR_PATH_NOT_FOUND;
+        here = std::move(next);
+    }
+    out = std::move(here);
+    return 0;
+}
+
+Facts facts_of(HANDLE h) {
+    Facts f;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
+        f.known = true;
+        f.attributes = tag.FileAttributes;
+        f.tag = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? (tag.ReparseTag ? tag.ReparseTag : 0xFFFFFFFF)
+                                                                      : 0;
+    } else {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info)) return f;
+        f.known = true;
+        f.attributes = info.dwFileAttributes;
+        f.tag = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 0xFFFFFFFF : 0;
+    }
+    f.folder = (f.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    f.link = duv::tag_is_link(f.tag);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+        f.volume = info.dwVolumeSerialNumber;
+        f.created = info.ftCreationTime;
+        f.accessed = info.ftLastAccessTime;
+        f.written = info.ftLastWriteTime;
+    }
+    return f;
+}
+
+bool list_folder(HANDLE folder, std::vector<Listed>& out) {
+    out.clear();
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS how = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, how, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+            DWORD e = GetLastError();
+            return e == ERROR_NO_MORE_FILES || (e == ERROR_FILE_NOT_FOUND && how == FileIdBothDirectoryRestartInfo);
+        }
+        how = FileIdBothDirectoryInfo;
+        size_t at = 0;
+        for (;;) {
+            auto d = reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+            Listed l;
+            l.name.assign(d->FileName, d->FileNameLength / sizeof(wchar_t));
+            l.short_name.assign(d->ShortName, d->ShortNameLength / sizeof(wchar_t));
+            l.attributes = d->FileAttributes;
+            // For a reparse point the entry's EA size holds its tag.
+            l.tag = (d->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? (d->EaSize ? d->EaSize : 0xFFFFFFFF) : 0;
+            if (l.name != L"." && l.name != L"..") out.push_back(l);
+            if (!d->NextEntryOffset) break;
+            at += d->NextEntryOffset;
+        }
+    }
+}
+
+wchar_t upcase(wchar_t c) {
+    const Native& n = native();
+    if (n.upcase) return n.upcase(c);
+    if (c < 128) return c >= L'a' && c <= L'z' ? c - 32 : c;
+    wchar_t s[2] = {c, 0};
+    CharUpperBuffW(s, 1);
+    return s[0];
+}
+
+std::wstring folded(const std::wstring& s) {
+    std::wstring u(s);
+    for (wchar_t& c : u) c = upcase(c);
+    return u;
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && upcase(a[i]) != upcase(b[i])) return false;
+    return true;
+}
+
+bool wildcard(const std::wstring& pattern, const std::wstring& name) {
+    // * any run of characters (an empty one too), ? one character; letter
+    // case ignored as the file system ignores it.
+    size_t p = 0, n = 0, star = std::wstring::npos, back = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            back = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || upcase(pattern[p]) == upcase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::wstring::npos) {
+            p = star + 1;
+            n = ++back;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+std::wstring joined(const std::wstring& folder, const std::wstring& name) {
+    return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
+std::wstring utf8_to_wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(n > 0 ? n : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+    return w;
+}
+
+std::string wide_to_utf8(const std::wstring& w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? n : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::vector<std::wstring> wide_arguments() {
+    // The command line as the interpreter passed it, in Unicode (argv has
+    // been through the code page): the usual rules of quotes and backslashes.
+    std::vector<std::wstring> args;
+    const wchar_t* c = GetCommandLineW();
+    while (*c) {
+        while (*c == L' ' || *c == L'\t') ++c;
+        if (!*c) break;
+        std::wstring arg;
+        bool quoted = false;
+        while (*c && (quoted || (*c != L' ' && *c != L'\t'))) {
+            size_t slashes = 0;
+            while (*c == L'\\') {
+                ++slashes;
+                ++c;
+            }
+            if (*c == L'"') {
+                arg.append(slashes / 2, L'\\');
+                if (slashes % 2) {
+                    arg += L'"';
+                } else if (quoted && c[1] == L'"') {
+                    arg += L'"';
+                    ++c;
+                } else {
+                    quoted = !quoted;
+                }
+                ++c;
+            } else {
+                arg.append(slashes, L'\\');
+                if (*c) arg += *c++;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+}  // namespace duvtool
