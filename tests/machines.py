@@ -130,6 +130,10 @@ EXIT_CODE = "C:\\SimBench\\exit-code.txt"
 TOOL = "C:\\DUV\\Private\\DUVTool.exe"
 
 
+# The quarantine's folder of a run of the script without the launcher.
+QUARANTINE_RUN = "C:\\DUV\\Quarantine\\1"
+
+
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
         settings=None, during=None, boot: bool = True, settle=(), timeout: float = 900,
         exe: Path | None = None, edit=None, replace=None, whole_exit_code: bool = False) -> Run:
@@ -179,7 +183,8 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
             work.mkdir()
         # ... its private folder with the carried tool, which it names to the script.
         m.put(TOOL, bench().tool(machine=m).read_bytes())
-        env = {"_DuvTool": TOOL, **(env or {})}
+        # ... and the run's folder in the quarantine, which the tool makes.
+        env = {"_DuvTool": TOOL, "_DuvQuarantine": QUARANTINE_RUN, **(env or {})}
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"

@@ -423,16 +423,20 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     # Every delete succeeded here: no ownership was taken (only a file or folder
     # that would not go otherwise is given to the Administrators group).
     assert r.calls("takeown") == []
-    # The deletion log has one line for each file deleted, in any step.
+    # The deletion log has one line for each file taken, in any step; a
+    # folder moved whole into the quarantine has its record line instead.
     # (the task tool's deletions below the task-definition folder are its own)
     scheduler = taken(before, *where["scheduler"][:2]) - taken(before, where["scheduler"][0], "files")
+    gone = {x.lower() for x in r.diff.removed}
     files = {x.lower() for x in r.diff.removed if before[x][0] == "file" and x not in scheduler}
+    single = {x for x in files if x.rsplit("\\", 1)[0] not in gone}
     # (expected divergence, Wine: the files its pipes leave in %temp% are
     # deleted, and logged, with the rest)
     logged = [l[len("Deleted file - "):].lower() for l in r.text("C:\\DUV\\Cleaned.txt")
               if l and not PIPE_FILE.search(l)]
     assert sorted(set(logged)) == sorted(logged)
-    assert set(logged) ^ {m.seen_path(x).lower() for x in files} == set()
+    seen = lambda xs: {m.seen_path(x).lower() for x in xs}
+    assert set(logged) - seen(files) == set() and seen(single) - set(logged) == set()
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)

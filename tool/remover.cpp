@@ -333,124 +333,270 @@ int folders_verb(const std::vector<std::wstring>& args) {
     return code;
 }
 
-// empty FOLDER [--files-only | --folders-only] [--match PATTERN ...]
-int empty_verb(const std::vector<std::wstring>& args) {
-    if (args.empty()) {
-        duv::say("empty FOLDER [--files-only | --folders-only] [--match PATTERN ...]");
-        return 2;
-    }
-    take_backup_privileges();
+namespace {
+
+// The options of empty and remove (and save's --item):
+//   --files-only / --folders-only  what an entry must be (files and links /
+//                                   folders and links); --kind file|folder|any
+//   --match PATTERN ...            names a pattern matches (case ignored)
+//   --visible                      neither hidden nor system (as for and del
+//                                   without /a see a folder)
+//   --writable                     no read-only file (del without /f)
+//   --tree                         empty: the plain folders below too, at any
+//                                   depth; the folders stay, a link below is
+//                                   left and said once
+//   --base BASE                    the way from BASE down checked by handle
+//   --record-kind KIND             the record's kind for what is taken
+//   --log FILE                     "Deleted file - PATH" for each file taken
+//   --own                          (the backup rights are always used)
+struct Options {
     char want = 'a';
     std::vector<std::wstring> patterns;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == L"--files-only") want = 'f';
-        else if (args[i] == L"--folders-only") want = 'd';
-        else if (args[i] == L"--match" && i + 1 < args.size()) patterns.push_back(args[++i]);
-        else if (!patterns.empty()) patterns.push_back(args[i]);
-        else {
-            duv::say("empty: unknown option");
+    bool visible = false, writable = false, tree = false;
+    std::wstring base, record_kind, log_file, item;
+    bool bad = false;
+};
+
+Options options_of(const std::vector<std::wstring>& args, size_t from) {
+    Options o;
+    for (size_t i = from; i < args.size(); ++i) {
+        const std::wstring& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == L"--files-only") o.want = 'f';
+        else if (a == L"--folders-only") o.want = 'd';
+        else if (a == L"--visible") o.visible = true;
+        else if (a == L"--writable") o.writable = true;
+        else if (a == L"--tree") o.tree = true;
+        else if (a == L"--own") continue;
+        else if (a == L"--kind" && has_value) {
+            const std::wstring& k = args[++i];
+            o.want = k == L"file" ? 'f' : k == L"folder" ? 'd' : 'a';
+        } else if (a == L"--match" && has_value) o.patterns.push_back(args[++i]);
+        else if (a == L"--base" && has_value) o.base = trimmed_root(args[++i]);
+        else if (a == L"--record-kind" && has_value) o.record_kind = args[++i];
+        else if (a == L"--log" && has_value) o.log_file = args[++i];
+        else if (a == L"--item" && has_value) o.item = args[++i];
+        else if (!o.patterns.empty() && a.compare(0, 2, L"--") != 0) o.patterns.push_back(a);
+        else o.bad = true;
+    }
+    return o;
+}
+
+// Whether an entry with these attributes passes the attribute filters.
+bool passes(const Options& o, DWORD attributes) {
+    if (o.visible && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) return false;
+    if (o.writable && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    return true;
+}
+
+// Lines appended to the text file PATH in the console's code page, as the
+// interpreter writes its own lines there.
+void append_lines(const std::wstring& path, const std::vector<std::wstring>& lines) {
+    if (lines.empty() || path.empty()) return;
+    UINT page = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_OEMCP;
+    std::string bytes;
+    for (const std::wstring& l : lines) {
+        const std::wstring line = l + L"\r\n";
+        int n = WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+        if (n <= 0) continue;
+        std::string part(n, '\0');
+        WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), &part[0], n, nullptr, nullptr);
+        bytes += part;
+    }
+    HANDLE f = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+// A link met below a folder the tree emptying keeps is said once a run: the
+// links said so far are kept, one full path a line, in the private folder.
+const wchar_t kLinksSaid[] = L"C:\\DUV\\Private\\Links.txt";
+
+bool said_before(const std::wstring& link) {
+    std::string text;
+    HANDLE f = CreateFileW(kLinksSaid, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        char buf[4096];
+        DWORD got = 0;
+        while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+        CloseHandle(f);
+    }
+    const std::wstring all = utf8_to_wide(text), key = folded(link);
+    for (size_t a = 0; a < all.size();) {
+        size_t b = all.find(L'\n', a);
+        if (b == std::wstring::npos) b = all.size();
+        if (folded(all.substr(a, b - a)) == key) return true;
+        a = b + 1;
+    }
+    const std::string line = wide_to_utf8(link) + "\n";
+    f = CreateFileW(kLinksSaid, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(f);
+    }
+    return false;
+}
+
+// The folder PATH held, opened from BASE down when it lies below BASE (BASE
+// trusted as it is; a link below it leaves PATH alone, said in the main log
+// for NAMED), from its drive's root otherwise. 0 held, 1 not there, 2 left alone.
+int open_below(const std::wstring& path, const std::wstring& base, const std::wstring& named, Handle& out,
+               std::vector<std::wstring>& log) {
+    const bool below = !base.empty() && path.size() >= base.size() && same_name(path.substr(0, base.size()), base) &&
+                       (path.size() == base.size() || path[base.size()] == L'\\' || base.back() == L'\\');
+    if (!below) {
+        std::wstring link;
+        DWORD e = open_path(path, kListAccess, out, link);
+        if (e == ERROR_REPARSE_TAG_MISMATCH) {
+            log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + link + L"\" is a link.");
             return 2;
         }
+        return e || !facts_of(out.get()).folder ? 1 : 0;
     }
-    Quarantine q;
-    std::vector<RecordLine> record_lines;
-    std::vector<std::wstring> log;
-    const std::wstring root = trimmed_root(args[0]);
-    Handle h;
-    int code = open_root(root, h, log);
-    if (code == 0) {
-        std::vector<Listed> listed;
-        list_folder(h.get(), listed);
-        for (const Listed& l : listed) {
-            if (!patterns.empty() &&
-                std::none_of(patterns.begin(), patterns.end(), [&](const std::wstring& p) { return wildcard(p, l.name); }))
-                continue;
-            const bool plain_folder = (l.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                                      !(l.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-            if (want == 'f' && plain_folder) continue;
-            if (want == 'd' && !(l.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-            Outcome o = remove_entry(q, h.get(), root, l.name, want, false);
-            if (o.code == 3) code = 3;
-            finish(o, record_lines, log);
+    Handle at(CreateFileW((L"\\\\?\\" + base).c_str(), kListAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!at.valid()) return 1;
+    std::wstring walked = base;
+    const std::wstring rest = path.substr(base.size());
+    for (size_t a = 0; a < rest.size();) {
+        while (a < rest.size() && rest[a] == L'\\') ++a;
+        size_t b = rest.find(L'\\', a);
+        if (b == std::wstring::npos) b = rest.size();
+        if (b == a) break;
+        const std::wstring part = rest.substr(a, b - a);
+        bench_swap(joined(walked, part));
+        Handle next;
+        if (open_at(at.get(), part, kListAccess, next, true)) return 1;
+        walked = joined(walked, part);
+        const Facts f = facts_of(next.get());
+        if (f.link) {
+            log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + walked + L"\" is a link.");
+            return 2;
         }
+        if (!f.folder) return 1;
+        at = std::move(next);
+        a = b + 1;
     }
-    main_log(log);
-    record(record_lines);
+    out = std::move(at);
+    return 0;
+}
+
+// What one emptying takes from the held folder H (full path PATH), and, with
+// --tree, from the plain folders below it.
+int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o, std::vector<RecordLine>& record,
+             std::vector<std::wstring>& log, std::vector<std::wstring>& deleted) {
+    int code = 0;
+    std::vector<Listed> listed;
+    list_folder(h, listed);
+    for (const Listed& l : listed) {
+        const bool folder = (l.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (l.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (o.tree && folder) {
+            const std::wstring full = joined(path, l.name);
+            bench_swap(full);
+            Handle sub;
+            if (open_at(h, l.name, kListAccess, sub)) continue;
+            const Facts f = facts_of(sub.get());
+            if (f.link || link) {
+                if (!said_before(full))
+                    log.push_back(L"The folder \"" + full + L"\" was left alone: \"" + full + L"\" is a link.");
+                continue;
+            }
+            if (f.folder && passes(o, 0) && empty_in(q, sub.get(), full, o, record, log, deleted) == 3) code = 3;
+            continue;
+        }
+        if (!o.patterns.empty() &&
+            std::none_of(o.patterns.begin(), o.patterns.end(), [&](const std::wstring& p) { return wildcard(p, l.name); }))
+            continue;
+        if (o.want == 'f' && folder && !link) continue;
+        if (o.want == 'd' && !folder) continue;
+        if (!passes(o, l.attributes)) continue;
+        Outcome out = remove_entry(q, h, path, l.name, o.want, false);
+        if (out.code == 3) code = 3;
+        if (!out.record.empty() && !o.record_kind.empty()) out.record[0].kind = o.record_kind;
+        if (out.code == 0 && !folder) deleted.push_back(L"Deleted file - " + joined(path, l.name));
+        finish(out, record, log);
+    }
     return code;
 }
 
-// remove PATH [--base BASE] [--kind file|folder|any]
-int remove_verb(const std::vector<std::wstring>& args) {
-    if (args.empty()) {
-        duv::say("remove PATH [--base BASE] [--kind file|folder|any]");
+}  // namespace
+
+// empty FOLDER [options]
+int empty_verb(const std::vector<std::wstring>& args) {
+    const Options o = args.empty() ? Options() : options_of(args, 1);
+    if (args.empty() || o.bad) {
+        duv::say("empty FOLDER [--files-only | --folders-only] [--visible] [--writable] [--tree] [--base BASE] "
+                 "[--record-kind KIND] [--log FILE] [--match PATTERN ...]");
         return 2;
     }
     take_backup_privileges();
-    std::wstring path = trimmed_root(args[0]), base;
-    char want = 'a';
-    for (size_t i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == L"--base") base = trimmed_root(args[i + 1]);
-        else if (args[i] == L"--kind") want = args[i + 1] == L"file" ? 'f' : args[i + 1] == L"folder" ? 'd' : 'a';
-    }
-    const size_t cut = path.find_last_of(L'\\');
-    if (cut == std::wstring::npos || cut + 1 >= path.size()) return 2;
-    const std::wstring parent = path.substr(0, cut == 2 ? 3 : cut), name = path.substr(cut + 1);
-    std::vector<std::wstring> log;
-    Handle h;
-    // The base is trusted as it is (a folder the launcher chose); below it,
-    // a link stops the walk.
-    Handle at;
-    std::wstring walked;
-    if (!base.empty() && (parent.size() < base.size() || !same_name(parent.substr(0, base.size()), base) ||
-                          (parent.size() > base.size() && parent[base.size()] != L'\\' && base.back() != L'\\')))
-        return 2;
-    if (!base.empty()) {
-        at.reset(CreateFileW((L"\\\\?\\" + base).c_str(), kListAccess,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!at.valid()) return 1;
-        walked = base;
-        std::wstring rest = parent.substr(base.size());
-        for (size_t a = 0; a < rest.size();) {
-            while (a < rest.size() && rest[a] == L'\\') ++a;
-            size_t b = rest.find(L'\\', a);
-            if (b == std::wstring::npos) b = rest.size();
-            if (b == a) break;
-            const std::wstring part = rest.substr(a, b - a);
-            bench_swap(joined(walked, part));
-            Handle next;
-            if (open_at(at.get(), part, kListAccess, next, true)) return 1;
-            walked = joined(walked, part);
-            if (facts_of(next.get()).link) {
-                main_log({L"The folder \"" + path + L"\" was left alone: \"" + walked + L"\" is a link."});
-                return 2;
-            }
-            at = std::move(next);
-            a = b + 1;
-        }
-    } else {
-        int r = open_root(parent, at, log);
-        if (r) {
-            main_log(log);
-            return r;
-        }
-        walked = parent;
-    }
     Quarantine q;
-    Outcome o = remove_entry(q, at.get(), walked, name, want, true, path);
-    main_log(o.log);
-    record(o.record);
-    return o.code;
+    std::vector<RecordLine> record_lines;
+    std::vector<std::wstring> log, deleted;
+    const std::wstring root = trimmed_root(args[0]);
+    Handle h;
+    int code = open_below(root, o.base, root, h, log);
+    if (code == 0) code = empty_in(q, h.get(), root, o, record_lines, log, deleted);
+    main_log(log);
+    record(record_lines);
+    append_lines(o.log_file, deleted);
+    return code;
 }
 
-// save PATH KIND
-int save_verb(const std::vector<std::wstring>& args) {
-    if (args.size() != 2) {
-        duv::say("save PATH KIND");
+// remove PATH [--base BASE] [--kind file|folder|any] [--writable] [--record-kind KIND]
+int remove_verb(const std::vector<std::wstring>& args) {
+    const Options o = args.empty() ? Options() : options_of(args, 1);
+    if (args.empty() || o.bad) {
+        duv::say("remove PATH [--base BASE] [--kind file|folder|any] [--writable] [--record-kind KIND]");
         return 2;
     }
     take_backup_privileges();
     const std::wstring path = trimmed_root(args[0]);
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 >= path.size()) return 2;
+    const std::wstring parent = path.substr(0, cut == 2 ? 3 : cut), name = path.substr(cut + 1);
+    std::vector<std::wstring> log;
+    // The base is trusted as it is (a folder the launcher chose); below it,
+    // a link stops the walk. A path not below it is walked from its drive's root.
+    Handle at;
+    int r = open_below(parent, o.base, path, at, log);
+    if (r) {
+        main_log(log);
+        return r;
+    }
+    if (o.writable) {
+        Handle peek;
+        if (open_at(at.get(), name, FILE_READ_ATTRIBUTES, peek, true) == 0) {
+            const Facts f = facts_of(peek.get());
+            if (!f.folder && (f.attributes & FILE_ATTRIBUTE_READONLY)) return 1;
+        }
+    }
+    Quarantine q;
+    Outcome out = remove_entry(q, at.get(), parent, name, o.want, true, path);
+    if (!out.record.empty() && !o.record_kind.empty()) out.record[0].kind = o.record_kind;
+    main_log(out.log);
+    record(out.record);
+    return out.code;
+}
+
+// save PATH KIND [--item ITEM]
+int save_verb(const std::vector<std::wstring>& args) {
+    const Options o = args.size() < 2 ? Options() : options_of(args, 2);
+    if (args.size() < 2 || o.bad) {
+        duv::say("save PATH KIND [--item ITEM]");
+        return 2;
+    }
+    take_backup_privileges();
+    const std::wstring path = trimmed_root(args[0]);
+    const std::wstring named = o.item.empty() ? path : o.item;
     Handle h;
     std::wstring link;
     DWORD e = open_path(path, GENERIC_READ | READ_CONTROL | FILE_READ_ATTRIBUTES, h, link);
@@ -461,12 +607,12 @@ int save_verb(const std::vector<std::wstring>& args) {
     if (e) return 1;
     if (facts_of(h.get()).folder) return 2;
     Quarantine q;
-    std::wstring item = q.save_copy(h.get(), args[1], path, e);
+    std::wstring item = q.save_copy(h.get(), args[1], named, e);
     if (item.empty()) {
-        record({{args[1], path, L"could not be saved", L""}});
+        record({{args[1], named, L"could not be saved", L""}});
         return 3;
     }
-    record({{args[1], path, L"saved", item}});
+    record({{args[1], named, L"saved", item}});
     return 0;
 }
 

@@ -11,6 +11,13 @@
 // "[SC] OpenService FAILED 1060: ..." for a service that does not exist (exit
 // code 1060), the usage text and exit code 1639 for a wrong command line
 // (then nothing changes). Wine's sc refuses every start type (exit code 1).
+//   sc delete NAME
+// goes to Wine's sc, except for the service the setting sc.marked names: it
+// stands for one that runs on (Windows only marks it for deletion; it goes
+// when it stops, at the latest at the next restart). Its key stays and gets
+// DeleteFlag 1; the answer is "[SC] DeleteService SUCCESS" (exit code 0) the
+// first time and "[SC] DeleteService FAILED 1072: ..." (exit code 1072) once
+// it is marked, as on Windows.
 #include "builtin.h"
 #include "common.h"
 
@@ -75,6 +82,22 @@ int config(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+int marked_delete(const std::wstring& name) {
+  std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\" + name;
+  DWORD flag = 0, size = sizeof flag;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"DeleteFlag", RRF_RT_REG_DWORD, nullptr, &flag,
+                   &size) == ERROR_SUCCESS && flag == 1)
+    return failed(L"DeleteService", ERROR_SERVICE_MARKED_FOR_DELETE);
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS)
+    return failed(L"OpenService", ERROR_SERVICE_DOES_NOT_EXIST);
+  flag = 1;
+  RegSetValueExW(k, L"DeleteFlag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag);
+  RegCloseKey(k);
+  bench::out(L"[SC] DeleteService SUCCESS\r\n");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -84,5 +107,8 @@ int main() {
     if (args.size() < 3) return wrong_command_line();
     return config(args);
   }
+  if (args.size() == 3 && bench::same_text(args[1], L"delete") && !bench::setting(L"sc.marked").empty() &&
+      bench::same_text(args[2], bench::setting(L"sc.marked")))
+    return marked_delete(args[2]);
   return bench::run_builtin();
 }

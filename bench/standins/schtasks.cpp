@@ -6,6 +6,11 @@
 // folders stay). Without /f it asks for Y/N on standard input first. One
 // SUCCESS line per deleted task. Exit code 0; 1 when the task does not
 // exist, the command line is wrong or another operation is asked for.
+//   schtasks /query /xml [ONE]
+// writes every task's definition, as Windows does: each definition file's
+// text after a comment naming the task (<!-- \Folder\Task -->); with ONE
+// all of them in one document, inside <Tasks>...</Tasks>. The definitions
+// are read as bytes and written as they are.
 #include "common.h"
 
 
@@ -59,13 +64,59 @@ bool confirmed(const std::wstring& name) {
   return got > 0 && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// Every definition file below ROOT + SUB, in listing order: (name, bytes).
+void definitions(const std::wstring& root, const std::wstring& sub,
+                 std::vector<std::pair<std::wstring, std::string>>& out) {
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW((root + sub + L"\\*").c_str(), &fd);
+  if (f == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      definitions(root, sub + L"\\" + name, out);
+      continue;
+    }
+    HANDLE h = CreateFileW((root + sub + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    CloseHandle(h);
+    out.emplace_back(sub + L"\\" + name, text);
+  } while (FindNextFileW(f, &fd));
+  FindClose(f);
+}
+
+void write_bytes(const std::string& bytes) {
+  DWORD put = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+int query_xml(bool one) {
+  std::vector<std::pair<std::wstring, std::string>> all;
+  definitions(task_folder(), L"", all);
+  if (one) write_bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Tasks>\r\n");
+  for (const auto& d : all) {
+    bench::out(L"<!-- " + d.first + L" -->\r\n");
+    write_bytes(d.second + "\r\n");
+  }
+  if (one) write_bytes("</Tasks>\r\n");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
   bench::journal();
   std::vector<std::wstring> args = bench::arguments();
+  if (args.size() >= 3 && args.size() <= 4 && bench::same_text(args[1], L"/query") &&
+      bench::same_text(args[2], L"/xml") && (args.size() == 3 || bench::same_text(args[3], L"ONE")))
+    return query_xml(args.size() == 4);
   if (args.size() < 2 || !bench::same_text(args[1], L"/delete")) {
-    bench::err(L"ERROR: Only \"SCHTASKS /DELETE\" is available on this machine.\r\n");
+    bench::err(L"ERROR: Only \"SCHTASKS /DELETE\" and \"SCHTASKS /QUERY /XML\" are available on this machine.\r\n");
     return 1;
   }
   std::wstring name;
