@@ -448,30 +448,32 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
 HOLDER = "C:\\windows\\simbench-holder.exe"
 
 
-def test_ownership_is_taken_only_of_what_would_not_go():
-    """A file held open (by a running program) cannot be deleted: the steps that
-    take ownership give that file, and the folders it keeps, to the
-    Administrators group (/a) one by one, and nothing else; the held file and
-    its folders stay, everything next to them goes."""
+# A file held open (by a running program) cannot be moved: it stays where it
+# is, everything next to it goes into the quarantine, and no ownership is
+# taken (the tool opens with its backup and restore rights instead of the
+# takeown /a the walk used). (step, the held file, a file next to it)
+HELD = [
+    ("startup", "sub\\held.lnk", "sub\\free.lnk"),
+    ("history", "held.dat", "free.dat"),
+    pytest.param("cache", "X1Y2\\held.dat", "Z3\\free.dat", marks=pytest.mark.xfail(
+        strict=True, reason="expected divergence (Wine): Wine renames a folder that holds an open file; "
+                            "Windows refuses, and the tool then moves the rest of the folder piece by "
+                            "piece, leaving the held file where it is")),
+]
+
+
+@pytest.mark.parametrize("key, held, free", HELD)
+def test_held_files_stay_and_the_rest_goes(key, held, free):
     m = new_machine("owner", Kind())
-    where = folders("root")
-    held = [where["startup"][0] + "\\sub\\held.lnk", where["cache"][0] + "\\X1Y2\\held.dat",
-            where["history"][0] + "\\held.dat"]
-    free = [where["startup"][0] + "\\sub\\free.lnk", where["cache"][0] + "\\X1Y2\\free.dat",
-            where["cache"][0] + "\\Z3\\free.dat", where["history"][0] + "\\free.dat"]
-    for f in held + free:
+    folder = folders("root")[key][0]
+    held, free = f"{folder}\\{held}", f"{folder}\\{free}"
+    for f in (held, free):
         m.put(f, b"x")
     m.settings(timeout__max_wait=0)
     m.boot()
-    m.start(HOLDER, *held)
-    m.wait_for(lambda: "simbench-holder" in m.journal_tools(), 60, "the holder to open its files")
+    m.start(HOLDER, held)
+    m.wait_for(lambda: "simbench-holder" in m.journal_tools(), 60, "the holder to open its file")
     r = run(m, "/s", sections=FRAME + ("11",), boot=False)
-    assert [f for f in held if not m.exists(f)] == [] and [f for f in free if m.exists(f)] == []
-    assert not m.exists(where["cache"][0] + "\\Z3")
-    # ownership of the held files in the start-up folder and the cache, then of
-    # the cache folder that held file keeps; never of the history (no
-    # ownership there), of anything deleted, or through a pattern
-    assert sorted(a.lower() for a in r.args("takeown")) == sorted(f'/f "{x}" /a'.lower() for x in (
-        held[0], held[1], where["cache"][0] + "\\X1Y2"))
-    logged = [l.lower() for l in r.text("C:\\DUV\\Cleaned.txt") if l and not PIPE_FILE.search(l)]
-    assert sorted(logged) == sorted(f"Deleted file - {f}".lower() for f in free)
+    assert r.calls("takeown") == []
+    assert not m.exists(free)
+    assert m.exists(held)

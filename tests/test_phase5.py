@@ -65,8 +65,17 @@ def test_network_repair(before, attrib, windir):
     if windir:
         assert m.path(HOSTS).read_bytes() == HOSTS_HIJACKED          # not the Windows folder
     # nothing named hosts (or 1) was written anywhere else
-    written = [x for x in r.diff.added + r.diff.changed if x.lower().rsplit("\\", 1)[-1] in ("hosts", "1")]
+    # (the run's quarantine names its items 1, 2, ...: the copy kept there)
+    written = [x for x in r.diff.added + r.diff.changed if x.lower().rsplit("\\", 1)[-1] in ("hosts", "1")
+               and not x.lower().startswith("c:\\duv\\quarantine\\")]
     assert [x.lower() for x in written] == [target.lower()]
+    # the hosts file as the run found it was copied into the quarantine first
+    saved = [l.split("\t") for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("hosts\t")]
+    if before is None:
+        assert saved == []
+    else:
+        assert [(l[1].lower(), l[2]) for l in saved] == [(target.lower(), "saved")]
+        assert m.path(saved[0][3]).read_bytes() == before
     if not windir:
         # the DNS flush, the record before the reset, the two resets: each once, as meant
         # the DNS flush, the record before the reset, the resets (and the system

@@ -127,8 +127,10 @@ void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE mad
 // Removes NAME of the held PARENT (full path PARENT_PATH) into the quarantine.
 // WANT: 'd' folders (and links to folders) only, 'f' files and links only,
 // 'a' anything. RECORD_AS: the item's full path in the record.
+// LISTED_LINK: the listing showed NAME as a reparse point (a link is never
+// entered, whatever its handle says: Wine tells no tag through it).
 Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_path, const std::wstring& name,
-                     char want, bool any_case, const std::wstring& record_as = L"") {
+                     char want, bool any_case, const std::wstring& record_as = L"", bool listed_link = false) {
     Outcome o;
     const std::wstring full = record_as.empty() ? joined(parent_path, name) : record_as;
     bench_swap(joined(parent_path, name));
@@ -137,7 +139,8 @@ Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_pa
     if (e && e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
         e = open_at(parent, name, kMoveAccess, obj, any_case);
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return o;
-    const Facts f = obj.valid() ? facts_of(obj.get()) : Facts();
+    Facts f = obj.valid() ? facts_of(obj.get()) : Facts();
+    if (listed_link) f.link = true;
     if (!e && ((want == 'd' && !f.folder) || (want == 'f' && f.folder && !f.link))) return o;
     const std::wstring kind = f.link ? L"link" : f.folder ? L"folder" : L"file";
     if (e) {
@@ -451,6 +454,12 @@ int open_below(const std::wstring& path, const std::wstring& base, const std::ws
                std::vector<std::wstring>& log) {
     const bool below = !base.empty() && path.size() >= base.size() && same_name(path.substr(0, base.size()), base) &&
                        (path.size() == base.size() || path[base.size()] == L'\\' || base.back() == L'\\');
+    if (!below && path.size() == 3 && path[1] == L':') {
+        // A drive's root: no link can be on its way.
+        out.reset(CreateFileW(path.c_str(), kListAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return out.valid() ? 0 : 1;
+    }
     if (!below) {
         std::wstring link;
         DWORD e = open_path(path, kListAccess, out, link);
@@ -458,7 +467,10 @@ int open_below(const std::wstring& path, const std::wstring& base, const std::ws
             log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + link + L"\" is a link.");
             return 2;
         }
-        return e || !facts_of(out.get()).folder ? 1 : 0;
+        if (e) return 1;
+        // A drive's root is a folder whatever its facts say (Wine tells no
+        // attributes of a volume's root through its handle).
+        return path.size() == 3 || facts_of(out.get()).folder ? 0 : 1;
     }
     Handle at(CreateFileW((L"\\\\?\\" + base).c_str(), kListAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -518,9 +530,11 @@ int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o
         if (o.want == 'f' && folder && !link) continue;
         if (o.want == 'd' && !folder) continue;
         if (!passes(o, l.attributes)) continue;
-        Outcome out = remove_entry(q, h, path, l.name, o.want, false);
+        Outcome out = remove_entry(q, h, path, l.name, o.want, false, L"", link);
         if (out.code == 3) code = 3;
         if (!out.record.empty() && !o.record_kind.empty()) out.record[0].kind = o.record_kind;
+        // A reparse point the listing shows is recorded as the link it is.
+        if (link && !out.record.empty() && out.record[0].kind == L"folder") out.record[0].kind = L"link";
         if (out.code == 0 && !folder) deleted.push_back(L"Deleted file - " + joined(path, l.name));
         finish(out, record, log);
     }

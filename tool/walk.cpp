@@ -304,7 +304,9 @@ std::vector<std::wstring> wide_arguments() {
                 ++c;
             } else {
                 arg.append(slashes, L'\\');
-                if (*c) arg += *c++;
+                // A backslash ends a word as any character does: "C:\ --x"
+                // is two words.
+                if (*c && (quoted || (*c != L' ' && *c != L'\t'))) arg += *c++;
             }
         }
         args.push_back(arg);
