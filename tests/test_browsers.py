@@ -329,7 +329,12 @@ WINE_RENAMES_IN_USE = pytest.mark.xfail(
 FAULTS = [
     pytest.param(_no_default, ("chrome",), (), id="no-chrome-default"),
     pytest.param(_no_profiles, ("firefox",), (), id="no-firefox-profiles"),
-    pytest.param(_earlier_backups, ("chrome", "firefox"), ("chrome", "firefox"), id="earlier-backups-held"),
+    # The earlier backup goes into the quarantine by a rename of the whole
+    # folder: Windows refuses it while a file in it is held, and the tool moves
+    # the rest (the marker among it) piece by piece; Wine moves it whole, and
+    # the reset then goes on.
+    pytest.param(_earlier_backups, ("chrome", "firefox"), ("chrome", "firefox"), id="earlier-backups-held",
+                 marks=WINE_RENAMES_IN_USE),
     pytest.param(_only_earlier_backups, ("chrome", "firefox"), None, id="only-earlier-backups"),
     pytest.param(_stale_extensions_infected, ("chrome",), (), id="default-has-extensions-infected"),
     pytest.param(_firefox_in_use, ("firefox",), (), id="firefox-profile-in-use"),
@@ -408,6 +413,12 @@ def test_second_run_backs_up_what_the_first_left_and_undoes_to_it():
     backups = (f"{ud}\\Default_Infected", f"{ff}\\Profiles2")
     assert outside(watched(m, user), *backups) == outside(first, *backups)
     assert not any(part(watched(m, user), b) for b in backups)
+    # ... into its quarantine, whole (their markers with them), each recorded once
+    kept = [l.split("\t") for l in m.read("C:\\DUV\\Removed.txt").splitlines() if l.startswith("backup\t")]
+    assert sorted(l[1].lower() for l in kept) == sorted(
+        f"c:\\users\\{user}\\appdata\\{b}".lower() for b in backups)
+    for l in kept:
+        assert l[2] == "quarantined" and m.path(l[3] + "\\" + MARKER).is_file()
 
 
 @pytest.mark.parametrize("where", ["before-the-copy", "after-the-copy"])
