@@ -15,7 +15,7 @@ import pytest
 from conftest import ROOT
 from duvscript.model import parse_catalogue
 from folder_passes import Seeder, join, tops
-from machines import FRAME, new_machine, run
+from machines import QUARANTINE_RUN, FRAME, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import hold_files
 
@@ -236,12 +236,15 @@ def test_console_and_logs(sample):
 
 
 def record(r):
-    """The removal record's rows (kind, item, result), after its header."""
+    """The removal record's rows (kind, item, result), after its header; an
+    item quarantined says where the quarantine keeps it."""
     lines = r.text("C:\\DUV\\Removed.txt")
-    assert lines[0] == "Kind\tItem\tResult" and lines[-1] == ""
-    rows = [tuple(l.split("\t")) for l in lines[1:-1]]
-    assert [row for row in rows if len(row) != 3] == []
-    return rows
+    assert lines[0] == "Kind\tItem\tResult\tWhere" and lines[-1] == ""
+    rows = [tuple((l.split("\t") + [""])[:4]) if l.count("\t") == 2 else tuple(l.split("\t"))
+            for l in lines[1:-1]]
+    assert [row for row in rows if len(row) != 4] == []
+    assert [row for row in rows if row[2] == "quarantined" and not row[3].lower().startswith(QUARANTINE_RUN.lower() + "\\")] == []
+    return [row[:3] for row in rows]
 
 
 def test_record_names_every_item_removed(sample):
@@ -251,11 +254,15 @@ def test_record_names_every_item_removed(sample):
     run tried and could not remove."""
     m, s, r, user = sample
     rows = record(r)
-    # the read-only shortcut in Quick Launch, whose del has no /f, stays: the
+    # the read-only shortcut in Quick Launch, whose del had no /f, stays: the
     # record says so
-    assert [row for row in rows if row[2] != "removed"] == [
-        ("shortcut", join(quick_launch(user), "WinZip Driver Updater.lnk"), "could not be removed")]
-    rows = [row for row in rows if row[2] == "removed"]
+    # (the 64-bit system folder's file, through the interpreter's alias, is
+    # deleted: the tool cannot open the alias by handle)
+    assert [row for row in rows if row[2] not in ("quarantined", "removed")] == [
+        ("shortcut", join(quick_launch(user), "WinZip Driver Updater.lnk"), "left alone: read-only")]
+    assert [row[1] for row in rows if row[2] == "removed"] == (
+        [SYSNATIVE + "\\codefuel64.dll"] if m.kind.bits == 64 else [])
+    rows = [row for row in rows if row[2] in ("quarantined", "removed")]
     items = {m.host_path(item).lower(): kind for kind, item, _ in rows}
     assert len(items) == len(rows), "an item twice"
     assert sorted(items) == sorted(p.lower() for p in s.gone)
@@ -266,28 +273,34 @@ def test_record_names_every_item_removed(sample):
         assert kind == want, item
 
 
-def test_an_item_held_open_is_named_as_not_removed():
+HELD_FOLDER = pytest.mark.xfail(
+    strict=True, reason="expected divergence (Wine): Wine renames a folder while a file in it is held "
+                        "open; Windows refuses, and the tool moves the rest of it, recording the folder "
+                        "as could not be removed")
+
+
+@pytest.mark.parametrize("folder", [False, pytest.param(True, marks=HELD_FOLDER)], ids=["files", "folder"])
+def test_an_item_held_open_is_named_as_not_removed(folder):
     """A shortcut, a placed file and a file inside a placed folder, each held
     open by a running program: the record names each as could not be removed
     (the folder keeps what is held), and the console's counts say how
     many, and where to read which."""
     m = new_machine("record-held", Kind())
-    held = [join(PUBLIC, "zulagames.lnk"), "C:\\Install.exe", "C:\\SearchProtect\\bin\\held.dll"]
-    for p in held + [join(PUBLIC, "mobogenie.url"), "C:\\SearchProtect\\readme.txt"]:
+    held = [join(PUBLIC, "zulagames.lnk"), "C:\\Install.exe"] + (["C:\\SearchProtect\\bin\\held.dll"] if folder else [])
+    for p in held + [join(PUBLIC, "mobogenie.url")] + (["C:\\SearchProtect\\readme.txt"] if folder else []):
         m.put(p, b"x")
     m.boot()
     hold_files(m, *held)
     r = run(m, "/s", sections=SECTIONS, boot=False)
     assert sorted(record(r)) == sorted([
-        ("shortcut", join(PUBLIC, "mobogenie.url"), "removed"),
+        ("shortcut", join(PUBLIC, "mobogenie.url"), "quarantined"),
         ("shortcut", join(PUBLIC, "zulagames.lnk"), "could not be removed"),
         ("file", "C:\\Install.exe", "could not be removed"),
-        ("folder", "C:\\SearchProtect", "could not be removed"),
-    ])
+    ] + ([("folder", "C:\\SearchProtect", "could not be removed")] if folder else []))
     assert [p for p in held if not m.exists(p)] == []
     assert not m.exists(join(PUBLIC, "mobogenie.url"))
     out = r.stdout.replace("\r\n", "\n").split("\n")
-    assert "Removed 1 shortcut; 3 could not be removed: see C:\\DUV\\Removed.txt" in out
+    assert f"Removed 1 shortcut; {2 + folder} could not be removed: see C:\\DUV\\Removed.txt" in out
 
 
 # --- a folder missing -------------------------------------------------------------------------

@@ -557,7 +557,35 @@ int empty_verb(const std::vector<std::wstring>& args) {
     std::vector<std::wstring> log, deleted;
     const std::wstring root = trimmed_root(args[0]);
     Handle h;
-    int code = open_below(root, o.base, root, h, log);
+    // The 32-bit interpreter names the 64-bit system folder by its alias
+    // Sysnative, which only the path translation of a 32-bit program knows:
+    // it is opened as System32 with that translation off, and its entries
+    // keep the name the script gave them.
+    std::wstring open_as = root;
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring alias = std::wstring(windows, n) + L"\\Sysnative";
+    PVOID redirection = nullptr;
+    bool off = false;
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (wow64 && n && root.size() >= alias.size() && same_name(root.substr(0, alias.size()), alias) &&
+        (root.size() == alias.size() || root[alias.size()] == L'\\')) {
+        open_as = std::wstring(windows, n) + L"\\System32" + root.substr(alias.size());
+        off = Wow64DisableWow64FsRedirection(&redirection) != FALSE;
+    }
+    int code;
+    if (off) {
+        // Only administrators change the system folder: opened whole, by its
+        // full path, as a folder that is no link.
+        h.reset(CreateFileW((L"\\\\?\\" + open_as).c_str(), kListAccess,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Wow64RevertWow64FsRedirection(redirection);
+        code = h.valid() && !facts_of(h.get()).link ? 0 : 1;
+    } else {
+        code = open_below(open_as, o.base, root, h, log);
+    }
     if (code == 0) code = empty_in(q, h.get(), root, o, record_lines, log, deleted);
     main_log(log);
     record(record_lines);
@@ -590,7 +618,12 @@ int remove_verb(const std::vector<std::wstring>& args) {
         Handle peek;
         if (open_at(at.get(), name, FILE_READ_ATTRIBUTES, peek, true) == 0) {
             const Facts f = facts_of(peek.get());
-            if (!f.folder && (f.attributes & FILE_ATTRIBUTE_READONLY)) return 1;
+            if (!f.folder && (f.attributes & FILE_ATTRIBUTE_READONLY)) {
+                // del without /f kept it; the record says so.
+                std::wstring kind = o.record_kind.empty() ? L"file" : o.record_kind;
+                record({{kind, path, L"left alone: read-only", L""}});
+                return 2;
+            }
         }
     }
     Quarantine q;

@@ -380,7 +380,10 @@ def tool_calls(ln: Line) -> list[Finding]:
 # entries are C:\DUV's, named through a for variable), Windows Update's store
 # (only administrators write it), and the folder removal until it is moved
 # onto the tool.
-OWN_PLACES = ("c:\\duv\\", "%~f0")
+OWN_PLACES = ("c:\\duv\\", "%~f0",
+              # the 64-bit system folder through the 32-bit interpreter's alias,
+              # which the tool cannot open by handle: only administrators write it
+              "c:\\windows\\sysnative\\")
 OWN_FILES = ("\\duv-backup.txt",)
 REMOVALS_ELSEWHERE = {
     "02-working-folder-shell": "the working folder's own entries",
