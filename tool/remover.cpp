@@ -41,16 +41,18 @@ const std::unordered_set<std::wstring>& short_shaped() {
 const ACCESS_MASK kMoveAccess = DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
                                 FILE_WRITE_ATTRIBUTES;
 
+// Bench build only: the folder _DuvBenchSwap names is swapped for a link
+// (to _DuvBenchSwapTo, or to where it was moved) once its parent is held,
+// as a user's program would swap it at the moment an opportunistic lock
+// tells it the remover is there. The shipping build has no such code.
+#ifdef DUV_BENCH_HOOKS
 std::wstring environment(const wchar_t* name) {
     wchar_t value[1024];
     DWORD n = GetEnvironmentVariableW(name, value, 1024);
     return n && n < 1024 ? std::wstring(value, n) : L"";
 }
+#endif
 
-// Bench build only: the folder _DuvBenchSwap names is swapped for a link
-// (to _DuvBenchSwapTo, or to where it was moved) once its parent is held,
-// as a user's program would swap it at the moment an opportunistic lock
-// tells it the remover is there. The shipping build has no such code.
 void bench_swap(const std::wstring& path) {
 #ifdef DUV_BENCH_HOOKS
     const std::wstring swap = environment(L"_DuvBenchSwap");
@@ -318,6 +320,15 @@ int folders_verb(const std::vector<std::wstring>& args) {
                 if (!f.folder) continue;
                 folder_pass(q, pass_root.get(), root, lines, log);
             }
+        }
+        // The number of the last pass, from which the script counts on.
+        HANDLE f = CreateFileW(L"C:\\DUV\\Private\\Passes.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (f != INVALID_HANDLE_VALUE) {
+            const std::string last = std::to_string(pass - 1) + "\r\n";
+            DWORD n = 0;
+            WriteFile(f, last.data(), static_cast<DWORD>(last.size()), &n, nullptr);
+            CloseHandle(f);
         }
     } else if (args.size() == 1) {
         const std::wstring root = trimmed_root(args[0]);
