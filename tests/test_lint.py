@@ -63,7 +63,11 @@ GOOD_END = "exit\n"
     ({"01.cmd": "C:\\DUV\\Private\\DUVTool.exe sweep x\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\DUV\\\\Private\\\\DUVTool.exe': call the carried tool only as"),
     ({"01.cmd": "if defined _DuvTool %_DuvTool% desktop\n" + GOOD_END}, {}, "01.cmd:1: '%_DuvTool%': call the carried tool only as"),
     ({"01.cmd": "start \"\" \"%_DuvTool%\" desktop\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
-    ({"01.cmd": "\"%_DuvTool%\" remove C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, not 'remove'"),
+    ({"01.cmd": "\"%_DuvTool%\" shred C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, save, record, restore, not 'shred'"),
+    # the folder removal's section removes through the remover only
+    ({"12-f.cmd": "rd \"x\" /s /q 2>nul\n" + GOOD_END}, {}, "12-f.cmd:1: rd in a section whose removals are the remover's"),
+    ({"12-f.cmd": "for /D %%f in (*ei) do rmdir \"%%f\" /s /q\n" + GOOD_END}, {}, "12-f.cmd:1: rmdir in a section whose removals are the remover's"),
+    ({"12-f.cmd": "del *.tmp /f /q 2>nul\n" + GOOD_END}, {}, "12-f.cmd:1: del in a section whose removals are the remover's"),
     ({"01.cmd": "@@each protected: echo {BARE}\n" + GOOD_END}, {"protected.txt": "## windows [bare]\na.exe\n## program-files [bare]\nb.exe\n"},
      "protected.txt:3: seam 'program-files': the sweep knows the places windows, media-player only"),
     # labels and jumps
