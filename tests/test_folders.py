@@ -384,12 +384,14 @@ class Side:
     changed: list
     record: list
     root: str
+    wine_ei: set = field(default_factory=set)   # folders *ei lists for their Wine short name only
 
 
 COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing was found) .*see C:\\DUV\\Removed\.txt")
 
 
 def side(m: Machine, reference: bool) -> Side:
+    wine_ei = wine_short_name_matches(m, list(FIXED_ROOTS) + profile_roots(m))
     r = run(m, "/s", sections=SECTIONS, replace={"12": REFERENCE} if reference else None)
     record = r.text("C:\\DUV\\Removed.txt")
     added = [p for p in r.diff.added if not p.lower().startswith("c:\\duv")]
@@ -398,7 +400,7 @@ def side(m: Machine, reference: bool) -> Side:
     console = [l.rstrip() for l in r.stdout.splitlines() if not COUNTS.fullmatch(l.rstrip())]
     return Side(console, r.log(), sorted(r.diff.removed, key=str.lower),
                 sorted(added, key=str.lower), r.diff.changed,
-                [l for l in record if l and l.split("\t")[0] != "Kind"], str(m.root))
+                [l for l in record if l and l.split("\t")[0] != "Kind"], str(m.root), wine_ei)
 
 
 def seed_demo(m: Machine) -> None:
@@ -478,15 +480,15 @@ def _ordinary(side: Side) -> list:
     on the bench reads them in code page 437, the tool has them as meant:
     test_names_above_127_match_as_meant), without what the earlier routine's
     *ei took for a short name Wine made (its for /D matches Wine's hashed short
-    names: 'Microsoft Shared' is MICR~NEI), and without the *.tmp files (the
+    names: 'Microsoft Shared' is MICR~NEI, listed before the run), and without the *.tmp files (the
     tool takes hidden ones too)."""
     m = Machine(Path(side.root))
     high = high_paths(existing(m, FIXED_ROOTS) + existing(m, profile_roots(m)))
-    shared = "c:\\program files\\common files\\microsoft shared"
+    short = {p.lower() for p in side.wine_ei}
     def ordinary(p):
         low = p.lower()
         inside = lambda top: low == top or low.startswith(top + "\\")
-        return not (any(inside(h) for h in high) or low.endswith(".tmp") or inside(shared))
+        return not (any(inside(h) for h in high) or low.endswith(".tmp") or any(inside(x) for x in short))
     return [p for p in side.removed if ordinary(p)]
 
 
