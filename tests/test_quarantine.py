@@ -251,3 +251,56 @@ def test_a_second_run_keeps_the_first_runs_quarantine(seeded):
     assert len(runs) == 2 and runs[0].startswith("Run 2-2 ")
     for win in LEGITIMATE.values():
         assert f"\tfolder\t{win}\trestored" in listing
+
+
+# --- the record verb: one line per item --------------------------------------------------
+
+# (calls of `record KIND ITEM RESULT [WHERE]`, in order), the record's lines after them
+RECORD_CASES = {
+    "first state stays": ([("process", "a.exe (pid 1)", "could not be ended"),
+                           ("process", "a.exe (pid 1)", "ended")],
+                          [["process", "a.exe (pid 1)", "could not be ended"]]),
+    "gone replaces not gone": ([("folder", "C:\\X\\Foo", "could not be removed"),
+                                ("folder", "c:\\x\\FOO", "quarantined", "C:\\DUV\\Quarantine\\1-1\\1")],
+                               [["folder", "c:\\x\\FOO", "quarantined", "C:\\DUV\\Quarantine\\1-1\\1"]]),
+    "gone is not replaced": ([("service", "svc", "removed"), ("service", "svc", "could not be removed")],
+                             [["service", "svc", "removed"]]),
+    "kinds apart": ([("file", "C:\\a", "removed"), ("folder", "C:\\a", "removed")],
+                    [["file", "C:\\a", "removed"], ["folder", "C:\\a", "removed"]]),
+    "names exact": ([("folder", "C:\\ProgramData\\美图浏览", "quarantined", "C:\\DUV\\Quarantine\\1-1\\2"),
+                     ("folder", "C:\\ProgramData\\a\uff3c..", "quarantined", "C:\\DUV\\Quarantine\\1-1\\3")],
+                    [["folder", "C:\\ProgramData\\美图浏览", "quarantined", "C:\\DUV\\Quarantine\\1-1\\2"],
+                     ["folder", "C:\\ProgramData\\a\uff3c..", "quarantined", "C:\\DUV\\Quarantine\\1-1\\3"]]),
+}
+
+
+def record_runs() -> dict:
+    from machines import bench
+    m = new_machine("record-verb", Kind())
+    m.put(TOOL, bench().tool(machine=m).read_bytes())
+    m.boot()
+    out = {}
+    try:
+        for name, (calls, _) in RECORD_CASES.items():
+            m.path("C:\\DUV\\Removed.txt").unlink(missing_ok=True)
+            m.run(TOOL, "begin", env={"_DuvQuarantine": f"{QUARANTINE}\\1-1"}, timeout=300)
+            for call in calls:
+                m.run(TOOL, "record", *call, timeout=300)
+            out[name] = m.path("C:\\DUV\\Removed.txt").read_bytes()
+    finally:
+        m.stop()
+    return out
+
+
+@pytest.fixture(scope="module")
+def recorded(testrun_uid):
+    j = Jobs(testrun_uid, {"record": record_runs})
+    return j.get("record")
+
+
+@pytest.mark.parametrize("case", list(RECORD_CASES))
+def test_the_record_holds_each_item_once(recorded, case):
+    data = recorded[case]
+    assert data.startswith(b"\xef\xbb\xbfKind\tItem\tResult\tWhere\r\n")
+    lines = [l.split("\t") for l in data[3:].decode("utf-8").split("\r\n")[1:] if l]
+    assert lines == RECORD_CASES[case][1]
