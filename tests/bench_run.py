@@ -90,24 +90,6 @@ def _timed(m, text: bytes):
     return times, programs, out.read_bytes().decode("cp1252", "replace")
 
 
-def _floor_12(m, script_12: bytes, passes: int) -> float:
-    """A bare batch of as many lines as the folder routine runs: one `rd` of a
-    missing folder per routine line and pass."""
-    from bench_folders import _batch, _routine
-
-    body = _routine(script_12)
-    floor = [b"rd missing_%04d /s /q 2>nul" % i for i in range(len(body))]
-    m.mkdir("C:\\Bench\\empty")
-    m.put("C:\\Bench\\start.bat", _batch([], 0))
-    m.put("C:\\Bench\\floor.bat", _batch(floor, passes))
-    t = []
-    for win in ("C:\\Bench\\start.bat", "C:\\Bench\\floor.bat"):
-        t0 = time.monotonic()
-        m.run("C:\\windows\\system32\\cmd.exe", "/c", win, timeout=900)
-        t.append(time.monotonic() - t0)
-    return t[1] - t[0]
-
-
 def _floors(m) -> dict:
     """The fewest programs sections 08 to 10 can start on this machine: one
     listing read by for /f, and one program per catalogue entry that is there (a kill per
@@ -127,7 +109,7 @@ def _floors(m) -> dict:
 
 def run(build: Path) -> None:
     from conftest import ROOT
-    from machines import new_machine, script
+    from machines import new_machine
     from simbench.machine import Kind
     from simbench.seeds import phase2
 
@@ -142,9 +124,6 @@ def run(build: Path) -> None:
         m.stop()
         passes = sum(1 for l in console.splitlines() if l.startswith("Removing file system ") and " pass " in l)
         result[which] = (times, programs, floors, passes)
-        if which == "after":
-            floors["12"] = _floor_12(m, script(("12",)), passes)
-            m.stop()
 
     (tb, pb, _, _), (ta, pa, floors, passes) = result["before"], result["after"]
     sections = sorted(set(tb) | set(ta))
@@ -155,10 +134,7 @@ def run(build: Path) -> None:
         floor = floors.get(no)
         if no == "10":
             floor = LISTING + pa[no]["taskkill.exe"]
-        if no == "12":
-            ftxt = f"{floor:5.1f}s"
-        else:
-            ftxt = f"{floor:6d}" if floor is not None else ""
+        ftxt = f"{floor:6d}" if floor is not None else ""
         top = ", ".join(f"{k} {v}" for k, v in pa.get(no, Counter()).most_common(4))
         print(f"{no:8} {b:9.2f} {a:8.2f} {a / b if b else 0:6.2f}   {sum(pb.get(no, {}).values()):6d} "
               f"{sum(pa.get(no, {}).values()):6d} {ftxt:>6}  {top}")
@@ -166,5 +142,5 @@ def run(build: Path) -> None:
         b, a = sum(tb.get(n, 0) for n in part), sum(ta.get(n, 0) for n in part)
         print(f"{label:8} {b:9.2f} {a:8.2f} {a / b:6.2f}   {sum(sum(pb.get(n, {}).values()) for n in part):6d} "
               f"{sum(sum(pa.get(n, {}).values()) for n in part):6d}")
-    print(f"(floor: programs for 08-10, the fewest this machine allows; for 12, seconds of a bare batch "
-          f"of as many rd lines as the routine ran in its {passes} passes)")
+    print(f"(floor: programs for 08-10, the fewest this machine allows; section 12 ran {passes} passes "
+          f"through the carried tool)")

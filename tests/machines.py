@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 import re
+import os
 import shutil
 import threading
 import time
@@ -128,10 +129,8 @@ NO_CHANGES = "C:\\SimBench\\no-changes.txt"
 EXIT_CODE = "C:\\SimBench\\exit-code.txt"
 # Where the launcher writes the tool it carries.
 TOOL = "C:\\DUV\\Private\\DUVTool.exe"
-
-
-# The quarantine's folder of a run of the script without the launcher.
-QUARANTINE_RUN = "C:\\DUV\\Quarantine\\1"
+# The quarantine: one folder per run.
+QUARANTINE = "C:\\DUV\\Quarantine"
 
 
 def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=FRAME, env=None,
@@ -183,8 +182,8 @@ def run(m: Machine, arg: str = "/s", *, launcher: bool | str = False, sections=F
             work.mkdir()
         # ... its private folder with the carried tool, which it names to the script.
         m.put(TOOL, bench().tool(machine=m).read_bytes())
-        # ... and the run's folder in the quarantine, which the tool makes.
-        env = {"_DuvTool": TOOL, "_DuvQuarantine": QUARANTINE_RUN, **(env or {})}
+        # ... and the run's folder in its quarantine, by the run's name.
+        env = {"_DuvTool": TOOL, "_DuvQuarantine": f"{QUARANTINE}\\{os.getpid()}-{time.time_ns()}", **(env or {})}
         data = script(sections, replace)
         m.put("C:\\DUV.bat", edit(data) if edit else data)
         argv, cwd = [m.cmd, "/c", "C:\\DUV.bat", arg], "C:\\"

@@ -30,9 +30,10 @@ LOG_HEADINGS = [
 PROFILES = ("Public", "Alice", "B & (C)")
 RESUME = "R\u00e9sum\u00e9 \u2013 draft.tmp"          # é and an en dash: code page 1252, above 127
 RECORD = "C:\\DUV\\Removed.txt"
+GONE = ("removed", "quarantined", "could not be removed")
 RESULTS = {"process": ("ended", "could not be ended"), "service": ("removed", "could not be removed"),
-           "folder": ("removed", "could not be removed"), "shortcut": ("removed", "could not be removed"),
-           "file": ("removed", "could not be removed"), "browser profile": ("reset", "could not be reset")}
+           "folder": GONE, "shortcut": GONE, "file": GONE, "link": GONE,
+           "browser profile": ("reset", "could not be reset")}
 
 
 @pytest.fixture(scope="module", params=[
@@ -99,7 +100,10 @@ def test_unwanted_programs_go_and_wanted_ones_stay(complete):
 def counts(rows):
     """The console's counts line, as a reader would write it from the record."""
     def n(k, one, many, result):
-        c = sum(1 for kind, _, res in rows if kind == k and res == result)
+        # an item moved into the quarantine counts as removed (a link as a folder)
+    c = sum(1 for kind, _, res in rows
+            if (kind == k or (k == "folder" and kind == "link")) and
+            (res == result or (result == "removed" and res == "quarantined")))
         return [] if not c else [f"{c} {one if c == 1 else many}"]
     removed = n("folder", "folder", "folders", "removed") + n("shortcut", "shortcut", "shortcuts", "removed") \
         + n("file", "file", "files", "removed")
@@ -119,10 +123,21 @@ def test_record_of_the_run_and_its_counts(complete):
     that kind; the user's file whose name is above 127 written in code page
     1252; the browser profiles reset. The console's last counts agree with it."""
     kind, _, r = complete
-    lines = r.text(RECORD)
-    assert lines[0] == "Kind\tItem\tResult" and lines[-1] == ""
-    rows = [tuple(l.split("\t")) for l in lines[1:-1]]
-    assert [row for row in rows if len(row) != 3 or row[2] not in RESULTS.get(row[0], ())] == []
+    # UTF-8 with a byte order mark; a line a section still echoes itself is in
+    # the console's code page (1252) until it writes through the tool's record.
+    data = r.machine.path(RECORD).read_bytes()
+    assert data.startswith(b"\xef\xbb\xbf")
+    def line(b):
+        try:
+            return b.decode("utf-8")
+        except UnicodeDecodeError:
+            return b.decode("cp1252")
+    lines = [line(b) for b in data[3:].split(b"\r\n")]
+    assert lines[0] == "Kind\tItem\tResult\tWhere" and lines[-1] == ""
+    full = [tuple(l.split("\t")) for l in lines[1:-1]]
+    assert [row for row in full if len(row) not in (3, 4) or row[2] not in RESULTS.get(row[0], ())] == []
+    assert [row for row in full if (row[2] == "quarantined") != (len(row) == 4)] == []
+    rows = [row[:3] for row in full]
     low = {(k, i.lower(), res) for k, i, res in rows}
     home = f"c:\\users\\{kind.user.lower()}"
     for want in [("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "removed"),

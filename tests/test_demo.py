@@ -84,9 +84,15 @@ def test_the_demo_runs_and_shows_each_part_of_the_run(capsys):
     # the record of what was removed, and the console's counts
     record = part(found, "C:\\DUV\\Removed.txt")
     assert record[0].split() == ["Kind", "Result", "Item"]
-    assert any(line.split()[:2] == ["folder", "removed"] and line.endswith("C:\\Program Files\\OptimizerPro")
+    assert any(line.split()[:2] == ["folder", "quarantined"] and "C:\\Program Files\\OptimizerPro  -> " in line
                for line in record)
     assert re.match(r"   console at the end of the run: Removed \d+ folders", record[-1]), record[-3:]
+
+    # one removed folder kept in the quarantine and put back whole by the restore tool
+    kept = part(found, "C:\\DUV\\Restore.bat: what the run keeps")
+    assert any(l.startswith("   Run ") and l.endswith(", the newest:") for l in kept), kept
+    assert ("   C:\\ProgramData\\relevantknowledge: removed by the run: yes; after the restore identical to "
+            "before the run") in "\n".join(kept), kept
 
     # the differences a reader meets, and the machine left for inspection
     notes = part(found, "Known differences of this simulated machine from Windows")

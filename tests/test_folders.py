@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from folder_passes import (APPDATA, BENCH_CODEPAGE, ENTRIES, FIXED_ROOTS, NAMES, SECTIONS,
+from folder_passes import (APPDATA, BY_NAME, BENCH_CODEPAGE, ENTRIES, FIXED_ROOTS, NAMES, SECTIONS,
                            TMP_ROOTS, Jobs, Seeder, chinese_locale, existing,
                            expected_pass_lines, first_and_last_of_each_seam, join, lowered,
                            on_disk, pass_lines, profile_folders, profile_roots, tops,
@@ -212,9 +212,9 @@ def test_exactly_the_named_folders_go(sample):
     folders of profiles with blanks, &, (, ), ! and % in their names included);
     near misses, files, deeper folders, folders named 1 and everything outside
     the pass roots stay; *.tmp files go from passes 2, 3 and 5's roots only."""
-    # expected divergence (Wine): *ei also lists the folders whose Wine short
-    # name ends in EI (test_ei_pattern_leaves_microsoft_shared).
-    want = lowered(sample.gone | sample.wine_ei)
+    # The tool matches the patterns against the folder's name: the short names
+    # Wine makes (Microsoft Shared is MICR~NEI) no longer take part.
+    want = lowered(sample.gone)
     got = [p for p in lowered(sample.removed) if p not in high_paths(sample.named["roots"])]
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
@@ -241,18 +241,17 @@ def test_missing_roots_act_nowhere(jobs):
     assert [p for p in out.removed if p.lower().startswith("c:\\users\\") and "\\appdata\\" not in p.lower()] == []
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): a for /D pattern matches the short names Wine makes "
-    "too, and those are hashed: 'Microsoft Shared' is MICR~NEI, which ends in EI, so "
-    "*ei takes it; its Windows short name MICROS~1 does not"))
 def test_ei_pattern_leaves_microsoft_shared(sample):
+    """The name patterns look at a folder's name, never at a short name the
+    file system made for it (Wine's MICR~NEI for 'Microsoft Shared' ends in EI)."""
     assert "c:\\program files\\common files\\microsoft shared" not in sample.removed_low()
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
     "expected divergence (Wine): short names differ; the entry babsol~1 names the "
-    "folder whose Windows short name is BABSOL~1 ('BabSol Data'), but Wine's hashed "
-    "short names (XXXX~YYY) never take that form"))
+    "folder whose Windows short name is BABSOL~1 ('BabSol Data'), which the listing "
+    "gives beside the long name, but Wine's hashed short names (XXXX~YYY) never take "
+    "that form"))
 def test_short_name_entries_match_windows_short_names(sample):
     assert "c:\\program files\\babsol data" in sample.removed_low()
 
@@ -264,13 +263,10 @@ def test_files_named_like_entries_stay(sample):
 
 
 @pytest.mark.parametrize("name", list(MEANT))
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): Windows' cmd reads each line in the console's code page "
-    "of the moment, which the script sets to the one the name is stored in (1252, 936 "
-    "around the Chinese name); Wine's cmd reads the whole file in the OEM code page of "
-    "its Unix locale, 437 here, whatever chcp says, so the 437 readings go instead "
-    "(the 936 machine below shows the Chinese name in its own code page)"))
 def test_names_above_127_match_as_meant(sample, name):
+    """The tool has the catalogue in Unicode: the names go as they were meant,
+    whatever code page the interpreter reads the script in, and their
+    readings in another code page stay."""
     for root in sample.named["roots"]:
         assert join(root, on_disk(name, MEANT[name])).lower() in sample.removed_low()
         assert join(root, on_disk(name, BENCH_CODEPAGE)).lower() not in sample.removed_low()
@@ -355,8 +351,7 @@ def test_every_catalogue_line_removes_its_folder(jobs):
     above a path stay with their other contents; the same names one level down
     stay. The names above 127: test_names_above_127_match_as_meant."""
     out = jobs.get("catalogue")
-    # expected divergence (Wine): *ei also takes what Wine's short names end in EI.
-    want = lowered(out.gone | out.wine_ei)
+    want = lowered(out.gone)
     got = [p for p in lowered(out.removed) if p not in high_paths(["C:\\Program Files"])]
     assert [p for p in want if p not in got] == [], "not removed"
     assert [p for p in got if p not in want] == [], "removed though it should stay"
@@ -389,12 +384,14 @@ class Side:
     changed: list
     record: list
     root: str
+    wine_ei: set = field(default_factory=set)   # folders *ei lists for their Wine short name only
 
 
 COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing was found) .*see C:\\DUV\\Removed\.txt")
 
 
 def side(m: Machine, reference: bool) -> Side:
+    wine_ei = wine_short_name_matches(m, list(FIXED_ROOTS) + profile_roots(m))
     r = run(m, "/s", sections=SECTIONS, replace={"12": REFERENCE} if reference else None)
     record = r.text("C:\\DUV\\Removed.txt")
     added = [p for p in r.diff.added if not p.lower().startswith("c:\\duv")]
@@ -403,7 +400,7 @@ def side(m: Machine, reference: bool) -> Side:
     console = [l.rstrip() for l in r.stdout.splitlines() if not COUNTS.fullmatch(l.rstrip())]
     return Side(console, r.log(), sorted(r.diff.removed, key=str.lower),
                 sorted(added, key=str.lower), r.diff.changed,
-                [l for l in record if l and l != "Kind\tItem\tResult"], str(m.root))
+                [l for l in record if l and l.split("\t")[0] != "Kind"], str(m.root), wine_ei)
 
 
 def seed_demo(m: Machine) -> None:
@@ -478,10 +475,29 @@ def twin(request, jobs):
     return jobs.get(f"twin-{request.param}")
 
 
+def _ordinary(side: Side) -> list:
+    """What a side removed, without the names above 127 (the earlier routine
+    on the bench reads them in code page 437, the tool has them as meant:
+    test_names_above_127_match_as_meant), without what the earlier routine's
+    *ei took for a short name Wine made (its for /D matches Wine's hashed short
+    names: 'Microsoft Shared' is MICR~NEI, listed before the run), and without the *.tmp files (the
+    tool takes hidden ones too)."""
+    m = Machine(Path(side.root))
+    high = high_paths(existing(m, FIXED_ROOTS) + existing(m, profile_roots(m)))
+    short = {p.lower() for p in side.wine_ei}
+    def ordinary(p):
+        low = p.lower()
+        inside = lambda top: low == top or low.startswith(top + "\\")
+        return not (any(inside(h) for h in high) or low.endswith(".tmp") or any(inside(x) for x in short))
+    return [p for p in side.removed if ordinary(p)]
+
+
 def test_same_removals_console_and_log_as_the_earlier_routine(twin):
+    """The earlier routine (rd per catalogue name) and the tool remove the same
+    folders for ordinary names, with the same console and main log."""
     earlier, listing = twin["earlier"], twin["listing"]
-    assert [p for p in listing.removed if p not in earlier.removed] == [], "removed by the listing routine only"
-    assert [p for p in earlier.removed if p not in listing.removed] == [], "removed by the earlier routine only"
+    assert [p for p in _ordinary(listing) if p not in earlier.removed] == [], "removed by the tool only"
+    assert [p for p in _ordinary(earlier) if p not in listing.removed] == [], "removed by the earlier routine only"
     assert listing.added == earlier.added
     assert listing.changed == earlier.changed
     assert listing.stdout == earlier.stdout
@@ -493,25 +509,14 @@ def test_same_removals_console_and_log_as_the_earlier_routine(twin):
 
 
 def test_every_removed_folder_has_its_record_line(twin):
-    """One line per folder the routine removed, with its full path; *.tmp
-    files are no folders of the routine."""
+    """One line per item the tool removed, with its full path as the disk
+    names it (the record is UTF-8: every name exact) and where the quarantine
+    keeps it."""
     listing = twin["listing"]
-    removed = [p for p in tops(listing.removed) if not p.lower().endswith(".tmp")]
-    # The record is written in code page 1252. On the bench the catalogue's
-    # names above 127 are read in 437 (see test_names_above_127_match_as_meant),
-    # and the folders of those readings that 1252 cannot hold are written with
-    # the nearest letters Wine finds: for them, one line in the right folder.
-    def writable(p):
-        try:
-            p.encode("cp1252")
-            return True
-        except UnicodeEncodeError:
-            return False
-    got = [l.lower() for l in listing.record]
-    exact = sorted(f"folder\t{p}\tremoved".lower() for p in removed if writable(p))
-    assert sorted(l for l in got if l in exact) == exact
-    rest = sorted(p.lower().rsplit("\\", 1)[0] for p in removed if not writable(p))
-    assert sorted(l.split("\t")[1].rsplit("\\", 1)[0] for l in got if l not in exact) == rest
+    removed = sorted(p.lower() for p in tops(listing.removed))
+    rows = [l.split("\t") for l in listing.record]
+    assert sorted(r[1].lower() for r in rows) == removed
+    assert all(r[2] == "quarantined" and r[3].startswith("C:\\DUV\\Quarantine\\") for r in rows), rows
 
 
 def test_user_made_names_are_kept_and_never_run(jobs):
@@ -549,9 +554,7 @@ def links_and_held() -> dict:
     wine_ei = wine_short_name_matches(m, list(FIXED_ROOTS) + profile_roots(m))
     m.boot()
     hold_files(m, HELD)
-    header = b"echo Kind\tItem\tResult>C:\\DUV\\Removed.txt\r\n"
-    at = b"echo Removing malicious program folders...>>C:\\DUV\\DUV.txt"
-    r = run(m, "/s", sections=SECTIONS, boot=False, edit=lambda t: t.replace(at, header + at, 1))
+    r = run(m, "/s", sections=SECTIONS, boot=False)
     return {"root": str(m.root), "log": r.log(), "record": r.text("C:\\DUV\\Removed.txt"),
             "removed": r.diff.removed, "wine_ei": wine_ei}
 
@@ -578,38 +581,53 @@ def test_a_link_on_the_way_leaves_the_path_alone(links):
 
 
 @pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): rd /s enters a link and empties its target; Windows' "
-    "rd /s removes a junction without entering it"))
+    "expected divergence (Wine): Wine renames what a link to a folder names, even "
+    "through a handle opened on the link itself, so the target goes into the "
+    "quarantine (kept, not lost); Windows moves the link"))
 def test_a_link_named_like_an_entry_keeps_its_target(links):
     assert Machine(Path(links["root"])).exists("C:\\Keep\\apn-target\\canary.txt")
 
 
 def test_record_lines_of_the_folders(links):
-    """Appended under the header; a folder with a file held open in it is
-    named as one that could not be removed, and is still there."""
-    record = [l for l in links["record"] if l]
-    assert record[0] == "Kind\tItem\tResult"
-    assert sorted(record[1:]) == sorted([
-        "folder\tC:\\ProgramData\\apn\tremoved",
-        "folder\tC:\\ProgramData\\conduit\tremoved",
-        "folder\tC:\\ProgramData\\bearshare\\mediabar\tremoved",
-        "folder\tC:\\ProgramData\\zango\tcould not be removed",
-        # expected divergence (Wine): *ei takes the folders whose Wine short name ends in EI
-    ] + [f"folder\t{p}\tremoved" for p in links["wine_ei"]])
+    """Under the header, one line per item, the link named as a link."""
+    record = [l.split("\t")[:3] for l in links["record"] if l]
+    assert record[0] == ["Kind", "Item", "Result"]
+    rows = sorted(r for r in record[1:] if r[1] != "C:\\ProgramData\\zango")
+    assert rows == sorted([
+        ["link", "C:\\ProgramData\\apn", "quarantined"],
+        ["folder", "C:\\ProgramData\\conduit", "quarantined"],
+        ["folder", "C:\\ProgramData\\bearshare\\mediabar", "quarantined"],
+    ])
+
+
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "expected divergence (Wine): Wine renames a folder while a file in it is held open; "
+    "Windows refuses, and the tool moves what can move and records the rest"))
+def test_a_held_file_stays_and_is_recorded(links):
+    record = [l.split("\t")[:3] for l in links["record"] if l]
+    assert ["folder", "C:\\ProgramData\\zango", "could not be removed"] in record
+    assert ["file", HELD, "left alone: in use"] in record
     assert Machine(Path(links["root"])).exists(HELD)
 
 
 # --- the assembler's kinds of entry ---------------------------------------------------------
 
-def test_every_entry_has_one_kind_and_the_section_picks_them_all():
+@pytest.mark.parametrize("entry, kind, built", [
+    ("babsol~1", "s", "babsol~1"), ("Idle~Crawler", "l", "Idle~Crawler"),
+    ("~BabylonToolbar", "l", "~BabylonToolbar"), (".\\Yahoo!\\Companion", "p", "Yahoo!\\Companion"),
+    ("WeatherBug®", "l", "WeatherBug®"), ("美图浏览", "g", "美图浏览"),
+    ("G.A. Technocare Technology Pvt. Ltd.", "l", "G.A. Technocare Technology Pvt. Ltd"),
+])
+def test_the_tool_gets_every_entry_with_its_kind(entry, kind, built):
+    """The catalogue built into the tool: each entry in Unicode with its kind,
+    as Windows reads it from a command line (.\\ and trailing dots dropped)."""
     from duvscript.model import ENTRY_KINDS, entry_kind
-    kinds = {e.name: entry_kind(e) for e in ENTRIES}
-    assert {k for k in kinds.values()} == set(ENTRY_KINDS)
-    assert kinds["babsol~1"] == "short" and kinds["Idle~Crawler"] == "listed"
-    assert kinds["~BabylonToolbar"] == "listed" and kinds[".\\Yahoo!\\Companion"] == "path"
-    text = (ROOT / "script" / "sections" / "12-folder-removal.cmd").read_text(encoding="utf-8")
-    for k in ENTRY_KINDS:
-        assert f"folders[{k}]" in text
+    from duvscript.toolcat import KIND_LETTER, as_windows_reads, tool_catalogue
+    assert {entry_kind(e) for e in ENTRIES} == set(ENTRY_KINDS) == set(KIND_LETTER)
+    e = BY_NAME[entry]
+    assert KIND_LETTER[entry_kind(e)] == kind and as_windows_reads(e.name) == built
+    text = tool_catalogue(ROOT / "script")
+    assert text.count("{L") == len({as_windows_reads(x.name).lower() for x in ENTRIES})
 
 
 @pytest.mark.parametrize("entry, fault", [

@@ -204,7 +204,9 @@ def test_restore_point(version, safe, settings, calls, points, line):
     made = [l.split("\t")[0] + " " + l.split("\t")[2] for l in r.text(store) if l] if m.exists(store) else []
     assert made == points
     assert ("WARNING: A new system restore point cannot be created" in r.stdout) == (points == ["1 Windows Update"])
-    assert not [p for p in m.path("C:\\DUV").iterdir() if p.name.lower().startswith("restore")]
+    # (Restore.bat is the quarantine's restore tool, no leftover of a restore point)
+    assert not [p for p in m.path("C:\\DUV").iterdir()
+                if p.name.lower().startswith("restore") and p.name != "Restore.bat"]
     if safe:
         assert "Safe Mode detected " == log[8]
 

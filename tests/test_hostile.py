@@ -205,8 +205,10 @@ def test_an_earlier_runs_logs_stay_until_the_countdown_has_run_out(ended_at, kep
     if kept:
         assert {win: m.read(win).strip() if m.exists(win) else None for win in EARLIER} == EARLIER
     else:
-        # (the launcher's private folder, with the carried tool, stays)
-        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["DUV.txt", "Private", "Removed.txt", "info.txt"]
+        # (the launcher's private folder, with the carried tool, and the
+        # quarantine stay; the tool writes the restore tool anew)
+        assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == [
+            "DUV.txt", "Private", "Quarantine", "Removed.txt", "Restore.bat", "info.txt"]
         assert r.log()[0] == "Virelane Removal Tool Log" and r.log()[-2:] == ["--End of File--", ""]
     assert m.path("C:\\canary.txt").read_bytes() == CANARY
 

@@ -70,6 +70,11 @@ GOOD_END = "exit\n"
     ({"01.cmd": "cd /d C:\\ && del *.txt /f /q >>C:\\DUV\\Cleaned.txt\n" + GOOD_END}, {}, "01.cmd:1: del *.txt: remove or empty"),
     ({"01.cmd": "for %%f in (\"x\") do rmdir \"C:\\DUV.old\\%%f\"\n" + GOOD_END}, {}, "01.cmd:1: rmdir c:\\duv.old\\%%f: remove or empty"),
     ({"11-temp.cmd": "@@each c: erase \"%userprofile%\\{BARE}\"\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: erase %userprofile%\\a: remove or empty"),
+    ({"01.cmd": "\"%_DuvTool%\" shred C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, save, record, restore, not 'shred'"),
+    # the folder removal's section removes through the remover only
+    ({"12-f.cmd": "rd \"x\" /s /q 2>nul\n" + GOOD_END}, {}, "12-f.cmd:1: rd in a section whose removals are the remover's"),
+    ({"12-f.cmd": "for /D %%f in (*ei) do rmdir \"%%f\" /s /q\n" + GOOD_END}, {}, "12-f.cmd:1: rmdir in a section whose removals are the remover's"),
+    ({"12-f.cmd": "del *.tmp /f /q 2>nul\n" + GOOD_END}, {}, "12-f.cmd:1: del in a section whose removals are the remover's"),
     ({"01.cmd": "@@each protected: echo {BARE}\n" + GOOD_END}, {"protected.txt": "## windows [bare]\na.exe\n## program-files [bare]\nb.exe\n"},
      "protected.txt:3: seam 'program-files': the sweep knows the places windows, media-player only"),
     # labels and jumps
@@ -114,7 +119,7 @@ def test_finding(tmp_path, sections, catalogues, expected):
 def test_clean_sources_pass(tmp_path):
     root = tree(tmp_path, {
         "01-banner.cmd": "@echo off\nECHO #\t\t DUV #\ngoto skip\n:skip\n",
-        "12-folder-removal.cmd": "@@each c: rd {NAME} /s /q 2>nul\n",
+        "12-folder-removal.cmd": "@@each c: if defined _DuvTool \"%_DuvTool%\" remove \"C:\\{BARE}\" --kind folder\n",
         "21-windows-update.cmd": "del /f /q \"%SystemRoot%\\SoftwareDistribution\\*.*\" 2>nul\n",
         "99-end.cmd": "exit\n",
         "02.cmd": "call :sub\ngoto :eof\n:sub\n"

@@ -6,7 +6,7 @@ earlier run's browser backups. Each item is recorded once, in UTF-8 with a
 byte order mark, with where the quarantine keeps it."""
 import pytest
 
-from machines import FRAME, QUARANTINE_RUN, new_machine, run
+from machines import FRAME, QUARANTINE, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import add_services, make_link
 from simbench.seeds import HOSTS_HIJACKED, HOSTS_RESET
@@ -90,7 +90,7 @@ def test_item_is_kept_in_the_quarantine(quarantined, kind, item, result, data):
     m, r, lines = quarantined
     line = where_of(lines, kind, item)
     assert line[2] == result
-    assert line[3].lower().startswith(QUARANTINE_RUN.lower() + "\\")
+    assert line[3].lower().startswith(QUARANTINE.lower() + "\\")
     assert m.path(line[3]).read_bytes() == data
     if result == "quarantined":
         assert not m.exists(item)

@@ -15,7 +15,7 @@ import pytest
 from conftest import ROOT
 from duvscript.model import parse_catalogue
 from folder_passes import Seeder, join, tops
-from machines import QUARANTINE_RUN, FRAME, new_machine, run
+from machines import QUARANTINE, FRAME, new_machine, run
 from simbench.machine import Kind
 from simbench.seeding import hold_files
 
@@ -243,7 +243,7 @@ def record(r):
     rows = [tuple((l.split("\t") + [""])[:4]) if l.count("\t") == 2 else tuple(l.split("\t"))
             for l in lines[1:-1]]
     assert [row for row in rows if len(row) != 4] == []
-    assert [row for row in rows if row[2] == "quarantined" and not row[3].lower().startswith(QUARANTINE_RUN.lower() + "\\")] == []
+    assert [row for row in rows if row[2] == "quarantined" and not row[3].lower().startswith(QUARANTINE.lower() + "\\")] == []
     return [row[:3] for row in rows]
 
 

@@ -65,16 +65,26 @@ bool record(const std::vector<RecordLine>& lines) {
     DWORD n = 0;
     while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
     // A record the script began without the tool (no byte order mark) is in
-    // the console's code page; it is kept as it is, and read in that page.
+    // the console's code page; it is kept so. In one that has the mark, a
+    // line an echo of the script appended in the console's code page is read
+    // in that page (it is no valid UTF-8), and written back in UTF-8.
     const bool utf8 = bytes.empty() || bytes.compare(0, 3, kBom) == 0;
+    const UINT page = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_ACP;
     std::wstring text;
-    if (utf8) {
-        text = utf8_to_wide(bytes.size() >= 3 ? bytes.substr(3) : std::string());
-    } else {
-        UINT page = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_ACP;
-        int size = MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        text.assign(size > 0 ? size : 0, L'\0');
-        if (size > 0) MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
+    const std::string body = utf8 && bytes.size() >= 3 ? bytes.substr(3) : bytes;
+    for (size_t i = 0; i < body.size();) {
+        size_t j = body.find('\n', i);
+        j = j == std::string::npos ? body.size() : j + 1;
+        const std::string line = body.substr(i, j - i);
+        int n = utf8 ? MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), static_cast<int>(line.size()),
+                                           nullptr, 0)
+                     : 0;
+        const UINT from = n > 0 ? CP_UTF8 : page;
+        n = MultiByteToWideChar(from, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+        std::wstring w(n > 0 ? n : 0, L'\0');
+        if (n > 0) MultiByteToWideChar(from, 0, line.data(), static_cast<int>(line.size()), &w[0], n);
+        text += w;
+        i = j;
     }
     std::vector<std::wstring> all;
     for (size_t i = 0; i < text.size();) {

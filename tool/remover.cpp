@@ -41,27 +41,34 @@ const std::unordered_set<std::wstring>& short_shaped() {
 const ACCESS_MASK kMoveAccess = DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
                                 FILE_WRITE_ATTRIBUTES;
 
+// Bench build only: the folder _DuvBenchSwap names is swapped for a link
+// (moved away to NAME.away; a link made in its place by the bench's host)
+// once its parent is held,
+// as a user's program would swap it at the moment an opportunistic lock
+// tells it the remover is there. The shipping build has no such code.
+#ifdef DUV_BENCH_HOOKS
 std::wstring environment(const wchar_t* name) {
     wchar_t value[1024];
     DWORD n = GetEnvironmentVariableW(name, value, 1024);
     return n && n < 1024 ? std::wstring(value, n) : L"";
 }
+#endif
 
-// Bench build only: the folder _DuvBenchSwap names is swapped for a link
-// (to _DuvBenchSwapTo, or to where it was moved) once its parent is held,
-// as a user's program would swap it at the moment an opportunistic lock
-// tells it the remover is there. The shipping build has no such code.
 void bench_swap(const std::wstring& path) {
 #ifdef DUV_BENCH_HOOKS
     const std::wstring swap = environment(L"_DuvBenchSwap");
     if (swap.empty() || !same_name(swap, path)) return;
-    SetEnvironmentVariableW(L"_DuvBenchSwap", nullptr);
-    std::wstring to = environment(L"_DuvBenchSwapTo");
+    if (GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") != INVALID_FILE_ATTRIBUTES) return;
     const std::wstring away = path + L".away";
     if (!MoveFileW(path.c_str(), away.c_str())) return;
-    if (to.empty()) to = away;
-    if (!CreateSymbolicLinkW(path.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        duv::say("bench: the swap could not make its link");
+    // Wine makes no link from inside (its junctions are refused, its
+    // symbolic links a stub, a link moved by name moves its target): the
+    // bench's host makes it, asked through C:\SimBench, while this waits.
+    HANDLE ask = CreateFileW(L"C:\\SimBench\\swap-now.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ask != INVALID_HANDLE_VALUE) CloseHandle(ask);
+    for (int i = 0; i < 1200 && GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
 #else
     (void)path;
 #endif
@@ -139,7 +146,7 @@ Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_pa
     if (e && e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
         e = open_at(parent, name, kMoveAccess, obj, any_case);
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return o;
-    Facts f = obj.valid() ? facts_of(obj.get()) : Facts();
+    Facts f = obj.valid() ? facts_at(parent, name, obj.get()) : Facts();
     if (listed_link) f.link = true;
     if (!e && ((want == 'd' && !f.folder) || (want == 'f' && f.folder && !f.link))) return o;
     const std::wstring kind = f.link ? L"link" : f.folder ? L"folder" : L"file";
@@ -237,7 +244,7 @@ void folder_pass(Quarantine& q, HANDLE root_h, const std::wstring& root, std::ve
                 break;
             }
             walked = joined(walked, parts[k]);
-            Facts f = facts_of(next.get());
+            Facts f = facts_at(at, parts[k], next.get());
             if (f.link) {
                 log.push_back(L"The folder \"" + joined(root, entry) + L"\" was left alone: \"" + walked +
                               L"\" is a link.");
@@ -263,6 +270,16 @@ std::vector<std::wstring> profiles_of(HANDLE users) {
         if ((l.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(l.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             out.push_back(l.name);
     return out;
+}
+
+// The name of the entry of the held FOLDER that NAME names, as the folder
+// holds it (letter case and all); NAME when the listing has none such.
+std::wstring as_listed(HANDLE folder, const std::wstring& name) {
+    std::vector<Listed> listed;
+    list_folder(folder, listed);
+    for (const Listed& l : listed)
+        if (same_name(l.name, name)) return l.name;
+    return name;
 }
 
 }  // namespace
@@ -308,19 +325,32 @@ int folders_verb(const std::vector<std::wstring>& args) {
                 Handle appdata, pass_root;
                 const std::wstring appdata_path = joined(joined(users, p), L"appdata");
                 if (open_at(profile.get(), L"appdata", kListAccess, appdata, true)) continue;
-                if (facts_of(appdata.get()).link) {
+                if (facts_at(profile.get(), L"appdata", appdata.get()).link) {
                     log.push_back(L"The folder \"" + root + L"\" was left alone: \"" + appdata_path + L"\" is a link.");
                     continue;
                 }
                 if (open_at(appdata.get(), std::wstring(sub).substr(8), kListAccess, pass_root, true)) continue;
-                Facts f = facts_of(pass_root.get());
+                Facts f = facts_at(appdata.get(), std::wstring(sub).substr(8), pass_root.get());
                 if (f.link) {
                     log.push_back(L"The folder \"" + root + L"\" was left alone: \"" + root + L"\" is a link.");
                     continue;
                 }
                 if (!f.folder) continue;
-                folder_pass(q, pass_root.get(), root, lines, log);
+                // The record names what it removed as the disk names it.
+                const std::wstring appdata_name = as_listed(profile.get(), L"appdata");
+                const std::wstring listed_root =
+                    joined(joined(joined(users, p), appdata_name), as_listed(appdata.get(), std::wstring(sub).substr(8)));
+                folder_pass(q, pass_root.get(), listed_root, lines, log);
             }
+        }
+        // The number of the last pass, from which the script counts on.
+        HANDLE f = CreateFileW(L"C:\\DUV\\Private\\Passes.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (f != INVALID_HANDLE_VALUE) {
+            const std::string last = std::to_string(pass - 1) + "\r\n";
+            DWORD n = 0;
+            WriteFile(f, last.data(), static_cast<DWORD>(last.size()), &n, nullptr);
+            CloseHandle(f);
         }
     } else if (args.size() == 1) {
         const std::wstring root = trimmed_root(args[0]);
@@ -487,7 +517,7 @@ int open_below(const std::wstring& path, const std::wstring& base, const std::ws
         Handle next;
         if (open_at(at.get(), part, kListAccess, next, true)) return 1;
         walked = joined(walked, part);
-        const Facts f = facts_of(next.get());
+        const Facts f = facts_at(at.get(), part, next.get());
         if (f.link) {
             log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + walked + L"\" is a link.");
             return 2;

@@ -135,6 +135,11 @@ struct Facts {
     FILETIME created{}, accessed{}, written{};
 };
 Facts facts_of(HANDLE h);
+// The facts of H, opened as NAME in the held PARENT: a link also when the
+// parent's listing, read after the open, shows NAME as one (a system that
+// opens a link's target even when asked for the link itself shows it there).
+Facts facts_at(HANDLE parent, const std::wstring& name, HANDLE h);
+bool listed_as_link(HANDLE folder, const std::wstring& name);
 
 // One entry of a folder's listing: its name (one component, exactly as the
 // file system holds it), its generated short name, its attributes and, for a

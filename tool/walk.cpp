@@ -148,7 +148,7 @@ DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::
                           FILE_READ_ATTRIBUTES, next, true);
         if (e) return e;
         walked += L"\\" + parts[i];
-        Facts f = facts_of(next.get());
+        Facts f = facts_at(here.get(), parts[i], next.get());
         if (f.link && !(last && last_may_be_link)) {
             link = walked;
             return ERROR_REPARSE_TAG_MISMATCH;
@@ -158,6 +158,23 @@ DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::
     }
     out = std::move(here);
     return 0;
+}
+
+bool listed_as_link(HANDLE folder, const std::wstring& name) {
+    std::vector<Listed> listed;
+    if (!list_folder(folder, listed)) return false;
+    for (const Listed& l : listed)
+        if (same_name(l.name, name)) return duv::tag_is_link(l.tag);
+    return false;
+}
+
+Facts facts_at(HANDLE parent, const std::wstring& name, HANDLE h) {
+    Facts f = facts_of(h);
+    if (!f.link && listed_as_link(parent, name)) {
+        f.link = true;
+        if (!f.tag) f.tag = 0xFFFFFFFF;
+    }
+    return f;
 }
 
 Facts facts_of(HANDLE h) {

@@ -176,10 +176,11 @@ def _show_record(m: Machine, console: str, limit: int = 40) -> None:
     rows = [l.split("\t") for l in m.read(RECORD).splitlines() if l]
     head, rows = rows[0], rows[1:]
     width = max([len(head[0])] + [len(r[0]) for r in rows])
-    result = max([len(head[-1])] + [len(r[-1]) for r in rows if len(r) == 3])
+    result = max([len(head[2]) if len(head) > 2 else 6] + [len(r[2]) for r in rows if len(r) > 2])
     for row in [head] + rows[:limit]:
-        kind, item, res = (row + ["", "", ""])[:3]
-        print(f"   {kind:{width}}  {res:{result}}  {item}")
+        kind, item, res, where = (row + ["", "", "", ""])[:4]
+        where = f"  -> {where}" if where and row is not head else ""
+        print(f"   {kind:{width}}  {res:{result}}  {item}{where}")
     if len(rows) > limit:
         print(f"   ... {len(rows) - limit} more lines")
     counts = [l for l in console.replace("\r\n", "\n").split("\n") if "C:\\DUV\\Removed.txt" in l]
@@ -187,7 +188,52 @@ def _show_record(m: Machine, console: str, limit: int = 40) -> None:
         print(f"   console at the end of the run: {counts[-1]}")
 
 
-# The demonstration PC, as `new` makes it from these arguments.
+# The removed folder the demo puts back with the restore tool.
+QUARANTINED = "C:\\ProgramData\\relevantknowledge"
+
+
+def _tree_with_times(m: Machine, win: str) -> str:
+    """One hash of a folder's tree: every name, kind, content, attributes and
+    modification time (to the 100 ns Windows keeps)."""
+    import hashlib
+    import os
+    from .browsers import attributes
+    root = m.path(win)
+    if not root.is_dir():
+        return ""
+    h = hashlib.sha256()
+    for here, dirs, files in sorted(os.walk(root)):
+        for name in sorted(dirs) + sorted(files):
+            p = Path(here) / name
+            data = p.read_bytes() if p.is_file() else b""
+            h.update(f"{p.relative_to(root)}|{p.is_dir()}|{attributes(p)}|{p.stat().st_mtime_ns // 100}|".encode())
+            h.update(hashlib.sha256(data).digest())
+    h.update(f"{attributes(root)}|{root.stat().st_mtime_ns // 100}".encode())
+    return h.hexdigest()
+
+
+def _show_quarantine(m: Machine, win: str, before: str) -> None:
+    """The restore tool lists the run's quarantine and puts one removed folder
+    back; its tree is compared with the one before the run."""
+    print(f"\n== C:\\DUV\\Restore.bat: what the run keeps in C:\\DUV\\Quarantine, and {win} put back")
+    listing = m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV\\Restore.bat", cwd="C:\\DUV").stdout
+    lines = listing.replace("\r\n", "\n").strip().split("\n")
+    print("\n".join("   " + l for l in lines[:12]))
+    if len(lines) > 12:
+        print(f"   ... {len(lines) - 12} more lines")
+    gone = not m.exists(win)
+    number = next((l.split("\t")[0].strip() for l in lines if l.split("\t")[2:3] == [win]), None)
+    if number is None:
+        print(f"   {win} is not in the quarantine")
+        m.stop()
+        return
+    out = m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\DUV\\Restore.bat", number, cwd="C:\\DUV").stdout
+    m.stop()
+    print(f"   Restore.bat {number}: {out.strip()}")
+    after = _tree_with_times(m, win)
+    print(f"   {win}: removed by the run: {'yes' if gone else 'no'}; after the restore "
+          f"{'identical to before the run' if after == before else 'DIFFERENT from before the run'} "
+          f"(names, contents, attributes, times: {after[:16]})")
 DEMO_MACHINE = ["--version", "10", "--bits", "64", "--profile", "Public", "--profile", "Alice",
                 "--seed", "phase2"]
 
@@ -220,11 +266,13 @@ def _demo_run(m: Machine, bench: Bench) -> int:
     from .browsers import browsers as browser_data
     browser_data(m)
     views = {"before the run": _browsers(m)}
+    before_tree = _tree_with_times(m, QUARANTINED)
     print("\n== DUV.exe /s, started from the user's Downloads folder")
     r = _duv(m, bench, ["/s"], watch)
     print(f"   ended with exit code {exit_code(r.returncode)} after {r.seconds:.1f} s")
     d = _diff(m)
-    d = Diff([x for x in d.added if not x.lower().startswith("c:\\windows\\")],
+    # The quarantine shows as one folder (the restore tool lists it below).
+    d = Diff([x for x in d.added if not x.lower().startswith(("c:\\windows\\", "c:\\duv\\quarantine\\"))],
              [x for x in d.removed],
              [x for x in d.changed if not x.lower().startswith("c:\\windows\\")])
     (p0, s0), (p1, s1) = seen["before"], seen["after"]
@@ -251,6 +299,7 @@ def _demo_run(m: Machine, bench: Bench) -> int:
         if len(lines) > 40:
             print(f"   ... {len(lines) - 40} more lines")
     _show_record(m, r.stdout)
+    _show_quarantine(m, QUARANTINED, before_tree)
     print("\n== Known differences of this simulated machine from Windows")
     for note in DIVERGENCES + ([] if m.real_32bit_view else [ONLY64 if m.kind.view == "real" else LANE64]):
         print(f"   - {note}")

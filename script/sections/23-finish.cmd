@@ -2,10 +2,16 @@
 @@# in the singular or plural as it needs, and what could not be removed or
 @@# ended or reset. They are read back from the record itself, so every line
 @@# any section wrote counts. The header line is skipped; a name holds no tab,
-@@# so the first and the third field are the kind and the result.
+@@# so the first and the third field are the kind and the result. An item
+@@# moved into the quarantine is removed (a link as a folder), and the record
+@@# holds each item once, so the counts count items.
 set /a _RmFolder=0, _RmShortcut=0, _RmFile=0, _RmProcess=0, _RmService=0, _RmProfile=0, _RmFailed=0
 if exist C:\DUV\Removed.txt for /f "usebackq skip=1 tokens=1,3 delims=	" %%a in ("C:\DUV\Removed.txt") do (
 if "%%b"=="removed" if "%%a"=="folder" set /a _RmFolder+=1
+if "%%b"=="quarantined" if "%%a"=="folder" set /a _RmFolder+=1
+if "%%b"=="quarantined" if "%%a"=="link" set /a _RmFolder+=1
+if "%%b"=="quarantined" if "%%a"=="shortcut" set /a _RmShortcut+=1
+if "%%b"=="quarantined" if "%%a"=="file" set /a _RmFile+=1
 if "%%b"=="removed" if "%%a"=="shortcut" set /a _RmShortcut+=1
 if "%%b"=="removed" if "%%a"=="file" set /a _RmFile+=1
 if "%%b"=="ended" if "%%a"=="process" set /a _RmProcess+=1

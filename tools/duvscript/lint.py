@@ -348,6 +348,11 @@ TOOL_CALL = '"%_DuvTool%"'
 TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore")
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
+# The sections whose removals are all the remover's (the carried tool's
+# folders, empty, remove): no rd, rmdir, del or erase of their own, which
+# would walk a path by name again, follow a link or delete what the
+# quarantine should keep.
+REMOVER_SECTIONS = ("12",)
 PROTECTED_CATALOGUE = "protected"
 PROTECTED_PLACES = ("windows", "media-player")
 
@@ -378,8 +383,7 @@ def tool_calls(ln: Line) -> list[Finding]:
 # marker the run wrote (DUV-backup.txt). Sections that remove nothing of a
 # user's are named here with why: the working folder's own emptying (its
 # entries are C:\DUV's, named through a for variable), Windows Update's store
-# (only administrators write it), and the folder removal until it is moved
-# onto the tool.
+# (only administrators write it).
 OWN_PLACES = ("c:\\duv\\", "%~f0",
               # the 64-bit system folder through the 32-bit interpreter's alias,
               # which the tool cannot open by handle: only administrators write it
@@ -388,7 +392,6 @@ OWN_FILES = ("\\duv-backup.txt",)
 REMOVALS_ELSEWHERE = {
     "02-working-folder-shell": "the working folder's own entries",
     "21-windows-update": "the update store, which only administrators write",
-    "12-folder-removal": "not yet moved onto the tool",
 }
 
 
@@ -411,6 +414,27 @@ def removals(ln: Line) -> list[Finding]:
                              f"through the carried tool ({TOOL_CALL} remove/empty), which moves it into "
                              "the quarantine through handles"))
     return found
+
+
+def removals_by_the_remover(ln: Line) -> list[Finding]:
+    if _is_comment(ln.text) or Path(ln.path).name[:2] not in REMOVER_SECTIONS:
+        return []
+    found = []
+    for word, _ in command_texts(ln.text):
+        base = word.strip('"').rsplit("\\", 1)[-1].lower()
+        if base in ("rd", "rmdir", "del", "erase") and not _only_the_working_folder(ln.text):
+            found.append(Finding(ln.path, ln.line,
+                                 f"{base} in a section whose removals are the remover's: call "
+                                 f'{TOOL_CALL} folders, empty or remove (they move into the quarantine '
+                                 "through handles)"))
+    return found
+
+
+def _only_the_working_folder(text: str) -> bool:
+    """A line that deletes only the run's own files in C:\\DUV (only
+    administrators change what is there)."""
+    paths = re.findall(r"[a-z]:\\[^\s\"]*", text, re.IGNORECASE)
+    return bool(paths) and all(p.lower().startswith("c:\\duv\\") for p in paths)
 
 
 def lint_protected_places(cat: Catalogue) -> list[Finding]:
@@ -462,6 +486,7 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
         found += walking_commands(ln)
         found += tool_calls(ln)
         found += removals(ln)
+        found += removals_by_the_remover(ln)
         m = _LABEL.match(ln.text)
         if m:
             key = m.group(1).lower()
