@@ -101,9 +101,9 @@ def counts(rows):
     """The console's counts line, as a reader would write it from the record."""
     def n(k, one, many, result):
         # an item moved into the quarantine counts as removed (a link as a folder)
-    c = sum(1 for kind, _, res in rows
-            if (kind == k or (k == "folder" and kind == "link")) and
-            (res == result or (result == "removed" and res == "quarantined")))
+        c = sum(1 for kind, _, res in rows
+                if (kind == k or (k == "folder" and kind == "link")) and
+                (res == result or (result == "removed" and res == "quarantined")))
         return [] if not c else [f"{c} {one if c == 1 else many}"]
     removed = n("folder", "folder", "folders", "removed") + n("shortcut", "shortcut", "shortcuts", "removed") \
         + n("file", "file", "files", "removed")
