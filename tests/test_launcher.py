@@ -268,7 +268,8 @@ def test_the_run_makes_its_private_folder():
     m = new_machine("private")
     m.mkdir("C:\\probe")
     launch(m, "DUV.exe", "DUV.exe", "/s")
-    assert m.path("C:\\DUV\\Private").is_dir() and list(m.path("C:\\DUV\\Private").iterdir()) == []
+    assert m.path("C:\\DUV\\Private").is_dir()
+    assert sorted(p.name for p in m.path("C:\\DUV\\Private").iterdir()) == ["DUVTool.exe", "Desktop.txt"]
 
 
 MOVED = "The folder C:\\DUV was not made by DUV; it was moved to {} with everything in it."

@@ -182,7 +182,7 @@ def test_the_launcher_shows_the_logs_after_the_script(tmp_path):
     tools = [t for t, _ in r.journal]
     notepads = [c.split()[-1] for t, c in r.journal if t == "notepad"]
     assert notepads == ["C:\\DUV\\DUV.txt", "C:\\DUV\\Cleaned.txt"]
-    # after the script's last step that leaves a trace (its look for the launcher)
-    last_of_script = max(i for i, t in enumerate(tools) if t == "tasklist")
+    # after the script's last step that leaves a trace (the system report's tools)
+    last_of_script = max(i for i, t in enumerate(tools) if t not in ("notepad", "explorer"))
     assert min(i for i, t in enumerate(tools) if t == "notepad") > last_of_script
     assert r.log()[-2:] == ["--End of File--", ""]

@@ -179,10 +179,20 @@ def crowded(name):
     for p in CROWD + KNOWN:
         m.put(p, sleeper)
     # started by one interpreter, not one host process each
-    m.put("C:\\SimBench\\crowd.bat", "\r\n".join(["@echo off", *(f'start "" "{p}"' for p in CROWD + KNOWN), ""]))
-    m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\crowd.bat")
-    want = {name_of(p) for p in CROWD + KNOWN}
-    m.wait_for(lambda: want <= {n.lower() for n, _ in m.processes()}, 300, f"{len(want)} programs to start")
+    want = {name_of(p): p for p in CROWD + KNOWN}
+    missing = sorted(want)
+    # A start the host loses (a busy host now and then drops one of a few
+    # hundred) is made again: what is measured is the run, not the starts.
+    for attempt in range(3):
+        m.put("C:\\SimBench\\crowd.bat", "\r\n".join(["@echo off", *(f'start "" "{want[n]}"' for n in missing), ""]))
+        m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\crowd.bat")
+        try:
+            m.wait_for(lambda: set(want) <= {n.lower() for n, _ in m.processes()}, 200, f"{len(want)} programs to start")
+            break
+        except TimeoutError:
+            if attempt == 2:
+                raise
+            missing = sorted(set(want) - {n.lower() for n, _ in m.processes()})
     return m
 
 
@@ -212,7 +222,8 @@ def test_any_number_of_running_programs(crowd):
     assert [row for row in rows if row[0] != "process" or row[2] != "ended"] == []
     # the markers went with the section
     assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
-        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Removed.txt", "C:\\DUV\\info.txt"]
+        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Private", "C:\\DUV\\Private\\DUVTool.exe", "C:\\DUV\\Removed.txt",
+             "C:\\DUV\\info.txt"]
 
 
 def name_of(path):

@@ -34,19 +34,31 @@ def journal_name(win_path: str) -> str:
 def start_programs(m: Machine, *paths: str, timeout: float = 60) -> None:
     """Copy the sleeper to each C: path (over any file there) and start it;
     return once every copy runs (has written its journal line). The same path
-    may stand twice: it is then started twice."""
+    may stand twice: it is then started twice. A start the host lost (a busy
+    host now and then drops one) is made again, twice at most."""
     sleeper = m.path(SLEEPER).read_bytes()
     before = Counter(m.journal_tools())
     for p in dict.fromkeys(paths):
         m.put(p, sleeper)
-    for p in paths:
-        m.start(p, cwd=str(PureWindowsPath(p).parent))
     want = Counter(journal_name(p) for p in paths)
 
-    def started():
+    def short() -> Counter:
         now = Counter(m.journal_tools())
-        return all(now[name] - before[name] >= n for name, n in want.items())
-    m.wait_for(started, timeout, f"{', '.join(paths)} to start")
+        return Counter({name: n - (now[name] - before[name]) for name, n in want.items()
+                        if now[name] - before[name] < n})
+
+    todo = list(paths)
+    for attempt in range(3):
+        for p in todo:
+            m.start(p, cwd=str(PureWindowsPath(p).parent))
+        try:
+            m.wait_for(lambda: not short(), timeout, f"{', '.join(todo)} to start")
+            return
+        except TimeoutError:
+            if attempt == 2:
+                raise
+            missing = short()
+            todo = [p for p in dict.fromkeys(paths) for _ in range(missing[journal_name(p)])]
 
 
 def _batch(m: Machine, lines: list[str], timeout: float = 120) -> str:
