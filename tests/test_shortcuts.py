@@ -400,15 +400,14 @@ def consoles(request):
 
 
 def test_console_code_page_switched_and_given_back(consoles):
-    """The console goes to 1252 before the catalogues, to 936 around the one
-    GBK name in each routine run, and back to the user's code page at the end
-    (read from chcp's text in the language of Windows)."""
+    """The console goes to 1252 before the catalogues the script reads itself,
+    and back to the user's code page at the end (read from chcp's text in the
+    language of Windows); the folder catalogue, the GBK name included, is the
+    tool's, in Unicode: no switch to 936 any more."""
     m, r, codepage = consoles
     calls = [c.split()[1:] for c in r.calls("chcp")]
     assert {c.split()[0] for c in r.calls("chcp")} == {"C:\\windows\\System32\\chcp.com"}
-    assert calls[:2] == [[], ["1252"]] and calls[-1] == [str(codepage)]
-    middle = calls[2:-1]
-    assert middle and middle == [["936"], ["1252"]] * (len(middle) // 2)
+    assert calls == [[], ["1252"], [str(codepage)]]
     assert m.read("C:\\SimBench\\console-codepage.txt").strip() == str(codepage)
 
 
