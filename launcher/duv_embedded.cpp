@@ -40,16 +40,6 @@ std::string g_run;
 bool g_shell_done = false;
 bool g_closing = false;      // the console is closing: nobody can read a message
 
-// Appends LINE to the main log, when the script has made it.
-void log_line(const std::string& line) {
-    HANDLE log = CreateFileA("C:\\DUV\\DUV.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\r\n";
-    DWORD written = 0;
-    WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(log);
-}
 
 // Once the script has ended (or stopped early): the desktop comes back, as
 // the user it belongs to, when the run ended it or found it missing in a

@@ -58,6 +58,8 @@ std::string system_folder();
 std::wstring widen(const std::string& s);
 
 void say(const std::string& line);
+// Appends LINE to the main log C:\DUV\DUV.txt, when the script has made it.
+void log_line(const std::string& line);
 
 // Whether the program name (argument 0 as typed) passes the name check.
 bool name_passes(const std::string& name);

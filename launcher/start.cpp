@@ -148,4 +148,15 @@ bool start(const std::string& program, const std::string& command_line, const st
     return true;
 }
 
+// The main log is the script's: a line is added only when it is there.
+void log_line(const std::string& line) {
+    HANDLE log = CreateFileA("C:\\DUV\\DUV.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return;
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(log);
+}
+
 }  // namespace duv

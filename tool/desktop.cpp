@@ -86,15 +86,6 @@ HANDLE token_from_the_interpreter(const HandOver& h) {
     return token;
 }
 
-void log_line(const std::string& line) {
-    HANDLE log = CreateFileA("C:\\DUV\\DUV.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\r\n";
-    DWORD written = 0;
-    WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(log);
-}
 
 // What became of the hand-over, added to it: the way the desktop was
 // started, or that it was not (for whoever looks into the run afterwards).
@@ -135,7 +126,7 @@ int desktop() {
     // Never with the run's own token: where no token of the desktop's user
     // could be had, the desktop stays down, and the log says so.
     const std::string line = duv::shell_not_back_line(service_off);
-    log_line(line);
+    duv::log_line(line);
     duv::say(line);
     return 1;
 }

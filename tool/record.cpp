@@ -17,7 +17,7 @@ namespace {
 const char kBom[] = "\xEF\xBB\xBF";
 
 bool went(const std::wstring& result) {
-    return result == L"quarantined" || result == L"removed";
+    return result == L"quarantined" || result == L"removed" || result == L"ended";
 }
 
 std::vector<std::wstring> fields(const std::wstring& line) {

@@ -85,9 +85,6 @@ std::vector<DWORD> ids_of(const std::string& text) {
 
 namespace {
 
-const wchar_t kMainLog[] = L"C:\\DUV\\DUV.txt";
-const wchar_t kRecord[] = L"C:\\DUV\\Removed.txt";
-
 // A file read whole (a plain file only, never through a link), as the text
 // the script wrote it in (its console's code page).
 bool read_text(const std::wstring& path, std::wstring& text) {
@@ -104,29 +101,6 @@ bool read_text(const std::wstring& path, std::wstring& text) {
     text.assign(size > 0 ? size : 0, L'\0');
     if (size > 0) MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
     return true;
-}
-
-// Appends LINES to a file of the working folder, in the code page the
-// script's own lines are in, as the interpreter writes them.
-void append(const wchar_t* path, const std::vector<std::wstring>& lines) {
-    if (lines.empty()) return;
-    UINT page = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_ACP;
-    std::string bytes;
-    for (const std::wstring& l : lines) {
-        const std::wstring line = l + L"\r\n";
-        int n = WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr,
-                                    nullptr);
-        if (n <= 0) continue;
-        std::string part(n, '\0');
-        WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), &part[0], n, nullptr, nullptr);
-        bytes += part;
-    }
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(f);
 }
 
 // The image path of PROCESS in full, as Windows gives it; "" when it denies it.
@@ -162,7 +136,7 @@ int sweep(int argc, char* argv[]) {
     std::wstring list;
     if (!read_text(duv::widen(argv[0]), list) || !read_protected(list, rules)) {
         duv::say("DUV could not read the protected names; no process was ended.");
-        append(kMainLog, {L"The protected names could not be read; no process was ended."});
+        main_log({L"The protected names could not be read; no process was ended."});
         return 2;
     }
     rules.companion_trusted = std::string(argv[1]) == "trusted";
@@ -200,7 +174,8 @@ int sweep(int argc, char* argv[]) {
     }
     CloseHandle(snapshot);
 
-    std::vector<std::wstring> log, record;
+    std::vector<std::wstring> log;
+    std::vector<RecordLine> ended_or_not;
     for (Running& r : running) {
         const ProcessFacts& p = r.facts;
         const std::wstring item = p.name + L" (pid " + std::to_wstring(p.id) + L")";
@@ -210,7 +185,7 @@ int sweep(int argc, char* argv[]) {
         } else if (v == Verdict::cannot_end) {
             std::fprintf(stderr, "ERROR: The process with PID %lu could not be terminated.\n",
                          static_cast<unsigned long>(p.id));
-            record.push_back(L"process\t" + item + L"\tcould not be ended");
+            ended_or_not.push_back({L"process", item, L"could not be ended", L""});
         } else if (v == Verdict::end) {
             // Ended on its own since: nothing to end. Otherwise the same
             // process still (its image and start time read again through the
@@ -224,13 +199,13 @@ int sweep(int argc, char* argv[]) {
                 std::fprintf(stderr, "ERROR: The process with PID %lu could not be terminated.\n",
                              static_cast<unsigned long>(p.id));
             }
-            record.push_back(L"process\t" + item + (ended ? L"\tended" : L"\tcould not be ended"));
+            ended_or_not.push_back({L"process", item, ended ? L"ended" : L"could not be ended", L""});
         }
     }
     for (Running& r : running)
         if (r.handle) CloseHandle(r.handle);
-    append(kMainLog, log);
-    append(kRecord, record);
+    main_log(log);
+    record(ended_or_not);
     return 0;
 }
 

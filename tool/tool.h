@@ -192,7 +192,7 @@ struct RecordLine {
 };
 // Whether a later final state replaces an earlier one for the same item: a
 // line is written once per kind and item; the first final state stays unless
-// the later one says the item went (quarantined, removed) and the first did not.
+// the later one says the item went (quarantined, removed, ended) and the first did not.
 bool replaces(const std::wstring& earlier, const std::wstring& later);
 // Adds LINES to the record, each unless its kind and item are there already
 // (then by replaces()); makes the record with its header when it is missing.
