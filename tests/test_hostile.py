@@ -298,6 +298,9 @@ def end_the_launcher_at(tool):
                                       "DisableTaskMgr")
         seen["journal"] = len(m.journal())
         m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "DUV.exe", timeout=60)
+        # no later call of the tool is held (the run may call it again), then
+        # the held one is let go
+        m.settings(timeout__max_wait=0, notepad__close_after=120)
         m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", f"{tool}.exe", timeout=60)
         m.wait_for(lambda: not m.exists("C:\\DUV.bat"), 900, "the script to reach its end")
     return during
