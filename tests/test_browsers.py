@@ -507,8 +507,14 @@ def test_the_working_copy_is_the_backup_exactly():
         {k: v[0] for k, v in seeded.items() if k}
 
 
-def test_a_link_swapped_in_during_the_firefox_copy_stops_it():
-    """A profile folder of the backup is swapped for a link to a folder only
+# Folders of the backup a user swaps for a link during the copy, from Profiles2.
+SWAPS = [pytest.param(FIREFOX_PROFILES[0], id="a-profile"),
+         pytest.param(f"{FIREFOX_PROFILES[0]}\\storage\\default", id="a-folder-below")]
+
+
+@pytest.mark.parametrize("swap_at", SWAPS)
+def test_a_link_swapped_in_during_the_firefox_copy_stops_it(swap_at):
+    """A folder of the backup is swapped for a link to a folder only
     administrators read once the copy holds Profiles2 (as a user's program
     would, timed by an opportunistic lock): the copy fails, the backup gets
     its name back, and nothing of the link's target is copied anywhere."""
@@ -519,7 +525,7 @@ def test_a_link_swapped_in_during_the_firefox_copy_stops_it():
     m.put("C:\\ProgramData\\Vault\\logins.json", secret)
     m.put("C:\\ProgramData\\Vault\\deeper\\key4.db", secret)
     data = firefox_data(user)
-    swapped = f"{data}\\Profiles2\\{FIREFOX_PROFILES[0]}"
+    swapped = f"{data}\\Profiles2\\{swap_at}"
     before = watched(m, user)
 
     def swap(m: Machine, observed: dict) -> None:
@@ -534,7 +540,7 @@ def test_a_link_swapped_in_during_the_firefox_copy_stops_it():
     assert not m.exists(f"{data}\\Profiles2")
     after = part(watched(m, user), rel("firefox", user))
     old = part(before, rel("firefox", user))
-    profile = f"Profiles\\{FIREFOX_PROFILES[0]}"
+    profile = f"Profiles\\{swap_at}"
     moved = {(profile + ".away" + k[len(profile):] if k == profile or k.startswith(profile + "\\") else k): v
              for k, v in old.items()}
     assert {k: v for k, v in after.items() if k != profile} == moved
