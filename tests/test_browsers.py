@@ -13,7 +13,10 @@ round trip checks once, through `attrib` in the machine, that Windows programs
 see the attributes the seed set."""
 from __future__ import annotations
 
+import hashlib
+import os
 import shutil
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -23,7 +26,7 @@ from machines import FRAME, new_machine, run
 from simbench.browsers import (CHROME_KEPT, FIREFOX_CLEANED, FIREFOX_PROFILES, chrome, chrome_data,
                                firefox, firefox_data, tree)
 from simbench.machine import Kind, Machine
-from simbench.seeding import hold_files
+from simbench.seeding import hold_files, make_link
 from simbench.seeds import CANARY
 
 SECTIONS = FRAME + ("20",)
@@ -430,7 +433,7 @@ def test_a_run_that_ends_during_the_firefox_copy_can_be_undone(where):
     m = new_machine("browsers-cut", Kind())
     seed(m, user, ("firefox",))
     before = watched(m, user)
-    copy = b'if "%_Step%"=="copy" (%SystemRoot%\\System32\\xcopy.exe'
+    copy = b'if "%_Step%"=="copy" "%_DuvTool%" copy'
 
     def cut(data: bytes) -> bytes:
         assert data.count(copy) == 1
@@ -445,3 +448,107 @@ def test_a_run_that_ends_during_the_firefox_copy_can_be_undone(where):
     said = undo(m, "firefox")
     assert MISSING["firefox"] not in said
     assert watched(m, user) == before
+
+
+# --- the Firefox copy, through the carried tool ------------------------------------------
+
+COPY_LINE = b'if "%_Step%"=="copy" "%_DuvTool%" copy'
+
+
+def _stop_after_the_copy(data: bytes) -> bytes:
+    """The script ends right after the copy: the working copy as it was made,
+    before the reset takes anything out of it."""
+    assert data.count(COPY_LINE) == 1
+    head, tail = data.split(COPY_LINE)
+    line_end = tail.index(b"\r\n") + 2
+    return head + COPY_LINE + tail[:line_end] + b"exit\r\n" + tail[line_end:]
+
+
+def times(m: Machine, win: str) -> dict:
+    """{relative path: (last access, last write)} below a folder, the folder
+    itself as "", in the 100 ns steps Windows keeps."""
+    root = m.path(win)
+    out = {"": root}
+    for here, dirs, files in os.walk(root):
+        for n in dirs + files:
+            out[str((Path(here) / n).relative_to(root)).replace("/", "\\")] = Path(here) / n
+    return {k: (p.lstat().st_atime_ns // 100, p.lstat().st_mtime_ns // 100) for k, p in out.items()}
+
+
+def test_the_working_copy_is_the_backup_exactly():
+    """Every file with its bytes, hidden, system and read-only attributes,
+    every folder (the empty ones too) with its attributes, and the times of
+    both: as the backup has them before the reset takes anything out."""
+    user = "root"
+    m = new_machine("browsers-copy", Kind())
+    seed(m, user, ("firefox",))
+    profiles = f"{firefox_data(user)}\\Profiles"
+    # Times of their own, each apart from the next, folders last (so that
+    # nothing made below a folder moves its time afterwards); access times
+    # in the coming hour, which the host's relatime does not move when the
+    # run lists or reads them.
+    paths = sorted(times(m, profiles), key=lambda k: (m.path(f"{profiles}\\{k}").is_dir(), -k.count("\\")))
+    soon = time.time_ns() + 3_600_000_000_000
+    for i, k in enumerate(paths):
+        t = 1_300_000_000_000_000_000 + i * 7_000_000_123_400
+        os.utime(m.path(f"{profiles}\\{k}" if k else profiles), ns=(soon + i * 1_000_000_000, t),
+                 follow_symlinks=False)
+    seeded = times(m, profiles)
+    run(m, sections=SECTIONS, edit=_stop_after_the_copy)
+    ff = rel("firefox", user)
+    after = watched(m, user)
+    copy, backup = part(after, f"{ff}\\Profiles"), part(after, f"{ff}\\Profiles2")
+    assert copy == backup and MARKER in copy
+    assert any(v[0] == "dir" and v[1] for v in copy.values())       # a folder with attributes
+    copied, kept = times(m, profiles), times(m, f"{profiles}2")
+    assert {k: v[1] for k, v in copied.items()} == {k: v[1] for k, v in kept.items()}
+    # the access times the backup had when the copy read it: the seeded ones
+    assert {k: v[0] for k, v in copied.items() if k and k != MARKER} == \
+        {k: v[0] for k, v in seeded.items() if k}
+
+
+# Folders of the backup a user swaps for a link during the copy, from Profiles2.
+SWAPS = [pytest.param(FIREFOX_PROFILES[0], id="a-profile"),
+         pytest.param(f"{FIREFOX_PROFILES[0]}\\storage\\default", id="a-folder-below")]
+
+
+@pytest.mark.parametrize("swap_at", SWAPS)
+def test_a_link_swapped_in_during_the_firefox_copy_stops_it(swap_at):
+    """A folder of the backup is swapped for a link to a folder only
+    administrators read once the copy holds Profiles2 (as a user's program
+    would, timed by an opportunistic lock): the copy fails, the backup gets
+    its name back, and nothing of the link's target is copied anywhere."""
+    user = "root"
+    m = new_machine("browsers-swap", Kind())
+    seed(m, user, ("firefox",))
+    secret = b"only administrators read this " + os.urandom(8).hex().encode()
+    m.put("C:\\ProgramData\\Vault\\logins.json", secret)
+    m.put("C:\\ProgramData\\Vault\\deeper\\key4.db", secret)
+    data = firefox_data(user)
+    swapped = f"{data}\\Profiles2\\{swap_at}"
+    before = watched(m, user)
+
+    def swap(m: Machine, observed: dict) -> None:
+        m.wait_for(lambda: m.exists("C:\\SimBench\\swap-now.txt"), 600, "the copy to reach the swap")
+        make_link(m, swapped, "C:\\ProgramData\\Vault")
+        m.put("C:\\SimBench\\swap-done.txt", b"")
+    r = run(m, sections=SECTIONS, during=swap, env={"_DuvBenchSwap": swapped})
+    assert f'The Firefox profiles "{data}\\Profiles" were left alone: "{swapped}" is a link.' in r.log()
+    assert "\t".join(["browser profile", f"{data}\\Profiles", "could not be reset"]) in \
+        m.read("C:\\DUV\\Removed.txt")
+    # the backup is Profiles again, unmarked; only the swap itself differs
+    assert not m.exists(f"{data}\\Profiles2")
+    after = part(watched(m, user), rel("firefox", user))
+    old = part(before, rel("firefox", user))
+    profile = f"Profiles\\{swap_at}"
+    moved = {(profile + ".away" + k[len(profile):] if k == profile or k.startswith(profile + "\\") else k): v
+             for k, v in old.items()}
+    assert {k: v for k, v in after.items() if k != profile} == moved
+    assert m.path(f"{data}\\{profile}").is_symlink()
+    # nothing of the target anywhere a copy could have put it
+    digest = hashlib.sha256(secret).hexdigest()
+    for top in ("C:\\users", "C:\\DUV"):
+        for here, _, files in os.walk(m.path(top)):
+            for f in files:
+                p = Path(here) / f
+                assert p.is_symlink() or hashlib.sha256(p.read_bytes()).hexdigest() != digest, p

@@ -257,9 +257,11 @@ def test_a_second_run_keeps_the_first_runs_quarantine(seeded):
 
 # (calls of `record KIND ITEM RESULT [WHERE]`, in order), the record's lines after them
 RECORD_CASES = {
-    "first state stays": ([("process", "a.exe (pid 1)", "could not be ended"),
-                           ("process", "a.exe (pid 1)", "ended")],
-                          [["process", "a.exe (pid 1)", "could not be ended"]]),
+    "first state stays": ([("file", "C:\\a.txt", "left alone: in use"), ("file", "C:\\a.txt", "could not be removed")],
+                          [["file", "C:\\a.txt", "left alone: in use"]]),
+    "ended replaces a failure": ([("process", "a.exe (pid 1)", "could not be ended"),
+                                  ("process", "a.exe (pid 1)", "ended")],
+                                 [["process", "a.exe (pid 1)", "ended"]]),
     "gone replaces not gone": ([("folder", "C:\\X\\Foo", "could not be removed"),
                                 ("folder", "c:\\x\\FOO", "quarantined", "C:\\DUV\\Quarantine\\1-1\\1")],
                                [["folder", "c:\\x\\FOO", "quarantined", "C:\\DUV\\Quarantine\\1-1\\1"]]),

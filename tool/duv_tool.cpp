@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
             if (verb == L"empty") return duvtool::empty_verb(args);
             if (verb == L"remove") return duvtool::remove_verb(args);
             if (verb == L"save") return duvtool::save_verb(args);
+            if (verb == L"copy") return duvtool::copy_verb(args);
             if (verb == L"record") return duvtool::record_verb(args);
             if (verb == L"restore") return duvtool::restore(args);
         }

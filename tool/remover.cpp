@@ -41,39 +41,6 @@ const std::unordered_set<std::wstring>& short_shaped() {
 const ACCESS_MASK kMoveAccess = DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
                                 FILE_WRITE_ATTRIBUTES;
 
-// Bench build only: the folder _DuvBenchSwap names is swapped for a link
-// (moved away to NAME.away; a link made in its place by the bench's host)
-// once its parent is held,
-// as a user's program would swap it at the moment an opportunistic lock
-// tells it the remover is there. The shipping build has no such code.
-#ifdef DUV_BENCH_HOOKS
-std::wstring environment(const wchar_t* name) {
-    wchar_t value[1024];
-    DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n && n < 1024 ? std::wstring(value, n) : L"";
-}
-#endif
-
-void bench_swap(const std::wstring& path) {
-#ifdef DUV_BENCH_HOOKS
-    const std::wstring swap = environment(L"_DuvBenchSwap");
-    if (swap.empty() || !same_name(swap, path)) return;
-    if (GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") != INVALID_FILE_ATTRIBUTES) return;
-    const std::wstring away = path + L".away";
-    if (!MoveFileW(path.c_str(), away.c_str())) return;
-    // Wine makes no link from inside (its junctions are refused, its
-    // symbolic links a stub, a link moved by name moves its target): the
-    // bench's host makes it, asked through C:\SimBench, while this waits.
-    HANDLE ask = CreateFileW(L"C:\\SimBench\\swap-now.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (ask != INVALID_HANDLE_VALUE) CloseHandle(ask);
-    for (int i = 0; i < 1200 && GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") == INVALID_FILE_ATTRIBUTES; ++i)
-        Sleep(100);
-#else
-    (void)path;
-#endif
-}
-
 const wchar_t* windows_says(DWORD e) {
     switch (e) {
     case ERROR_SHARING_VIOLATION:
@@ -502,32 +469,13 @@ int open_below(const std::wstring& path, const std::wstring& base, const std::ws
         // attributes of a volume's root through its handle).
         return path.size() == 3 || facts_of(out.get()).folder ? 0 : 1;
     }
-    Handle at(CreateFileW((L"\\\\?\\" + base).c_str(), kListAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!at.valid()) return 1;
-    std::wstring walked = base;
-    const std::wstring rest = path.substr(base.size());
-    for (size_t a = 0; a < rest.size();) {
-        while (a < rest.size() && rest[a] == L'\\') ++a;
-        size_t b = rest.find(L'\\', a);
-        if (b == std::wstring::npos) b = rest.size();
-        if (b == a) break;
-        const std::wstring part = rest.substr(a, b - a);
-        bench_swap(joined(walked, part));
-        Handle next;
-        if (open_at(at.get(), part, kListAccess, next, true)) return 1;
-        walked = joined(walked, part);
-        const Facts f = facts_at(at.get(), part, next.get());
-        if (f.link) {
-            log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + walked + L"\" is a link.");
-            return 2;
-        }
-        if (!f.folder) return 1;
-        at = std::move(next);
-        a = b + 1;
+    std::wstring link;
+    const DWORD e = open_folder_under(base, path, kListAccess, out, link, true);
+    if (e == ERROR_REPARSE_TAG_MISMATCH) {
+        log.push_back(L"The folder \"" + named + L"\" was left alone: \"" + link + L"\" is a link.");
+        return 2;
     }
-    out = std::move(at);
-    return 0;
+    return e ? 1 : 0;
 }
 
 // What one emptying takes from the held folder H (full path PATH), and, with

@@ -18,6 +18,8 @@
 //                 item) and the main log; "record"
 //   remover.cpp   "folders", "empty", "remove", "save": what the script removes
 //                 from the file system, moved into the quarantine
+//   copy.cpp      "copy": a tree a user can write copied through handles,
+//                 failing at the first link
 // The tool shares the launcher's start.cpp (its library search, the system's
 // folders) and shell.cpp (how the shell is started as its user).
 #pragma once
@@ -165,6 +167,19 @@ DWORD make_file_at(HANDLE parent, const std::wstring& name, Handle& out);
 // ERROR_REPARSE_TAG_MISMATCH and LINK naming it.
 DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::wstring& link,
                 bool last_may_be_link = false);
+// Opens the folder PATH, which lies below BASE (or is BASE), component by
+// component from BASE's handle, each a folder and no link. BASE itself is
+// opened by its full path when TRUST_BASE (a folder only an administrator
+// makes a link, such as a profile folder), else through open_path. A link
+// on the way stops it with ERROR_REPARSE_TAG_MISMATCH and LINK naming it;
+// ERROR_BAD_PATHNAME when PATH is not below BASE.
+DWORD open_folder_under(const std::wstring& base, const std::wstring& path, ACCESS_MASK access, Handle& out,
+                        std::wstring& link, bool trust_base);
+// The bench's build only: the stand-in for a swap timed by an opportunistic
+// lock. When _DuvBenchSwap names PATH, the object there is moved away to
+// PATH.away and a link put in its place by the bench's host, while the
+// caller holds PATH's parent. Nothing in the shipping build.
+void bench_swap(const std::wstring& path);
 
 // Names compared as the file system compares them: letter case ignored by
 // the system's own up-case table, otherwise code unit by code unit.
@@ -276,5 +291,10 @@ int folders_verb(const std::vector<std::wstring>& args);
 int empty_verb(const std::vector<std::wstring>& args);
 int remove_verb(const std::vector<std::wstring>& args);
 int save_verb(const std::vector<std::wstring>& args);
+
+// --- copy.cpp ----------------------------------------------------------------------------
+
+// copy SRC DEST --base BASE [--link-file FILE]
+int copy_verb(const std::vector<std::wstring>& args);
 
 }  // namespace duvtool

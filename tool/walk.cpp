@@ -76,7 +76,39 @@ DWORD create_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULO
     return 0;
 }
 
+// Bench build only: the folder _DuvBenchSwap names is swapped for a link
+// (moved away to NAME.away; a link made in its place by the bench's host)
+// once its parent is held, as a user's program would swap it at the moment
+// an opportunistic lock tells it the tool is there. The shipping build has no such code.
+#ifdef DUV_BENCH_HOOKS
+std::wstring environment(const wchar_t* name) {
+    wchar_t value[1024];
+    DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n && n < 1024 ? std::wstring(value, n) : L"";
+}
+#endif
+
 }  // namespace
+
+void bench_swap(const std::wstring& path) {
+#ifdef DUV_BENCH_HOOKS
+    const std::wstring swap = environment(L"_DuvBenchSwap");
+    if (swap.empty() || !same_name(swap, path)) return;
+    if (GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") != INVALID_FILE_ATTRIBUTES) return;
+    const std::wstring away = path + L".away";
+    if (!MoveFileW(path.c_str(), away.c_str())) return;
+    // Wine makes no link from inside (its junctions are refused, its
+    // symbolic links a stub, a link moved by name moves its target): the
+    // bench's host makes it, asked through C:\SimBench, while this waits.
+    HANDLE ask = CreateFileW(L"C:\\SimBench\\swap-now.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ask != INVALID_HANDLE_VALUE) CloseHandle(ask);
+    for (int i = 0; i < 1200 && GetFileAttributesW(L"C:\\SimBench\\swap-done.txt") == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
+#else
+    (void)path;
+#endif
+}
 
 void Handle::reset(HANDLE h) {
     if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
@@ -157,6 +189,53 @@ DWORD open_path(const std::wstring& path, ACCESS_MASK access, Handle& out, std::
         here = std::move(next);
     }
     out = std::move(here);
+    return 0;
+}
+
+DWORD open_folder_under(const std::wstring& base, const std::wstring& path, ACCESS_MASK access, Handle& out,
+                        std::wstring& link, bool trust_base) {
+    link.clear();
+    const bool below = !base.empty() && path.size() >= base.size() && same_name(path.substr(0, base.size()), base) &&
+                       (path.size() == base.size() || path[base.size()] == L'\\' || base.back() == L'\\');
+    if (!below) return ERROR_BAD_PATHNAME;
+    const ACCESS_MASK list = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+    Handle at;
+    if (trust_base) {
+        at.reset(CreateFileW((L"\\\\?\\" + base).c_str(), list, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!at.valid()) return GetLastError();
+    } else {
+        DWORD e = open_path(base, list, at, link);
+        if (e) return e;
+        if (base.size() > 3 && !facts_of(at.get()).folder) return ERROR_PATH_NOT_FOUND;
+    }
+    std::wstring walked = base;
+    const std::wstring rest = path.substr(base.size());
+    std::vector<std::wstring> parts;
+    for (size_t a = 0; a < rest.size();) {
+        while (a < rest.size() && rest[a] == L'\\') ++a;
+        size_t b = rest.find(L'\\', a);
+        if (b == std::wstring::npos) b = rest.size();
+        if (b > a) parts.push_back(rest.substr(a, b - a));
+        a = b + 1;
+    }
+    for (const std::wstring& p : parts)
+        if (p == L"." || p == L"..") return ERROR_BAD_PATHNAME;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::wstring& part = parts[i];
+        bench_swap(joined(walked, part));
+        Handle next;
+        if (DWORD e = open_at(at.get(), part, i + 1 == parts.size() ? access | list : list, next, true)) return e;
+        walked = joined(walked, part);
+        const Facts f = facts_at(at.get(), part, next.get());
+        if (f.link) {
+            link = walked;
+            return ERROR_REPARSE_TAG_MISMATCH;
+        }
+        if (!f.folder) return ERROR_PATH_NOT_FOUND;
+        at = std::move(next);
+    }
+    out = std::move(at);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 @@# The backup is always the browser's own folder set aside by a rename, never a
 @@# copy: it keeps every file, folder, attribute and time exactly. Chrome gets a
 @@# new Default holding three files of the old one; Firefox gets a copy of its
-@@# Profiles, checked complete (xcopy's exit code and the number of entries)
+@@# Profiles, checked complete (the copy's exit code and the number of entries)
 @@# before it is cleaned; a copy that fails is removed and the rename undone.
 @@# Only at the end of a complete set-aside does the backup get its marker
 @@# DUV-backup.txt; the undo tools act only on a backup that has it, and remove
@@ -31,7 +31,7 @@
 @@# Every path is a full path in double quotes (user names with blanks, &, ( ),
 @@# !); nothing acts on the current folder. States pass from line to line in
 @@# _Step, read when each line runs. No 1,2>nul: its 1 would be one more name
-@@# to remove, and one more argument for xcopy.
+@@# to remove, and one more argument for the copy.
 if not defined localappdata goto firefox
 if not exist "%localappdata%\Google\Chrome\User Data\" goto firefox
 Echo Cleaning Google Chrome...
@@ -144,9 +144,13 @@ if defined _Link goto firefoxDone
 @@# An earlier run's backup goes into this run's quarantine, as Chrome's.
 if defined _DuvTool if exist "%_Fox%\Profiles\" if exist "%_Fox%\Profiles2\" "%_DuvTool%" remove "%_Fox%\Profiles2" --kind folder --record-kind backup --base "%userprofile%"
 @@# Profiles becomes the backup Profiles2, and a copy of it (hidden and system
-@@# files, empty folders, attributes: /e /h /k) becomes Profiles again.
+@@# files, empty folders, attributes, times and access rules) becomes Profiles
+@@# again. The copy is the carried tool's: it opens each object through its
+@@# held parent and never follows a link, where a copy by path would follow a
+@@# folder swapped for a link during the copy and bring another user's files
+@@# into this profile. Without the tool the profiles are not reset.
 set _Step=
-if exist "%_Fox%\Profiles\" if not exist "%_Fox%\Profiles2\" set _Step=copy
+if defined _DuvTool if exist "%_Fox%\Profiles\" if not exist "%_Fox%\Profiles2\" set _Step=copy
 set _Tried=%_Step%
 if "%_Step%"=="copy" ren "%_Fox%\Profiles" Profiles2
 if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
@@ -155,10 +159,13 @@ if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
 @@# leaves the undo tool a backup it accepts. (The copy takes the marker along;
 @@# the working copy loses it below.)
 if "%_Step%"=="copy" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
-@@# (In brackets: some command interpreters reject an if whose command begins
-@@# with a drive letter.)
-if "%_Step%"=="copy" (%SystemRoot%\System32\xcopy.exe "%_Fox%\Profiles2" "%_Fox%\Profiles" /e /h /k /i)
+@@# A link met in the backup stops the copy (exit code 2); the tool names it
+@@# in Link.txt and the copy is given up below.
+if exist C:\DUV\Private\Link.txt del C:\DUV\Private\Link.txt
+if "%_Step%"=="copy" "%_DuvTool%" copy "%_Fox%\Profiles2" "%_Fox%\Profiles" --base "%userprofile%" --link-file C:\DUV\Private\Link.txt
 if "%_Step%"=="copy" if errorlevel 1 set _Step=back
+if exist C:\DUV\Private\Link.txt for /f "usebackq delims=" %%l in ("C:\DUV\Private\Link.txt") do echo The Firefox profiles "%_Fox%\Profiles" were left alone: "%%l" is a link.>>C:\DUV\DUV.txt
+if exist C:\DUV\Private\Link.txt del C:\DUV\Private\Link.txt
 @@# The copy must list as many files and folders as the backup, which must
 @@# not be empty: an empty listing may be a listing that failed.
 set /a _Before=0, _After=0

@@ -18,14 +18,16 @@ UNSAFE_IN_NAME = {'"': "a double quote", "%": "a percent sign", "^": "a caret",
 # Programs of Windows that the script may start. Each must be called by its full
 # path in the Windows folder (%SystemRoot%\System32\reg.exe): the interpreter
 # looks for a bare name in the current folder before the system folders, and
-# the current folder may be one a user (or a browser) can write to.
+# the current folder may be one a user (or a browser) can write to. No xcopy:
+# it re-opens every path by name and follows links, so a copy of a folder a
+# user can write goes through the carried tool's copy.
 EXTERNAL_TOOLS = frozenset("""
     attrib bcdedit bitsadmin cacls certutil chcp choice cipher clip cmd compact cscript
     defrag dism driverquery expand explorer find findstr forfiles fsutil gpupdate icacls
     ipconfig label mode more msiexec net net1 netsh netstat notepad nslookup ping
     powershell reg regedit regini regsvr32 robocopy route rundll32 sc schtasks sfc
     shutdown sort subst systeminfo takeown taskkill tasklist timeout tree vssadmin
-    wevtutil where whoami wmic wscript wuauclt xcopy
+    wevtutil where whoami wmic wscript wuauclt
 """.split())
 # Within double quotes these stand for themselves.
 QUOTED_SAFE = set("&|<>^")
@@ -345,7 +347,7 @@ def walking_commands(ln: Line) -> list[Finding]:
 # folder's). It is called by that variable alone, in double quotes, with a
 # verb it knows; any other name of it could be a program a user placed.
 TOOL_CALL = '"%_DuvTool%"'
-TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore")
+TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore", "copy")
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
 # The sections whose removals are all the remover's (the carried tool's
