@@ -31,9 +31,12 @@ PROFILES = ("Public", "Alice", "B & (C)")
 RESUME = "R\u00e9sum\u00e9 \u2013 draft.tmp"          # é and an en dash: code page 1252, above 127
 RECORD = "C:\\DUV\\Removed.txt"
 GONE = ("removed", "quarantined", "could not be removed")
-RESULTS = {"process": ("ended", "could not be ended"), "service": ("removed", "could not be removed"),
+RESULTS = {"process": ("ended", "could not be ended"),
+           "service": ("removed", "could not be removed", "removed at restart"),
            "folder": GONE, "shortcut": GONE, "file": GONE, "link": GONE,
-           "browser profile": ("reset", "could not be reset")}
+           "browser profile": ("reset", "could not be reset"), "backup": GONE,
+           # kept in the quarantine before the run changes or deletes them
+           "task": ("saved",) + GONE, "service key": ("saved",), "hosts": ("saved",)}
 
 
 @pytest.fixture(scope="module", params=[
@@ -120,31 +123,26 @@ def counts(rows):
 
 def test_record_of_the_run_and_its_counts(complete):
     """The record: its header, one line per item with a kind and a result of
-    that kind; the user's file whose name is above 127 written in code page
-    1252; the browser profiles reset. The console's last counts agree with it."""
+    that kind; the user's file whose name is above 127 written exactly (UTF-8);
+    the browser profiles reset. The console's last counts agree with it."""
     kind, _, r = complete
-    # UTF-8 with a byte order mark; a line a section still echoes itself is in
-    # the console's code page (1252) until it writes through the tool's record.
+    # UTF-8 with a byte order mark, every line (all of them go through the tool)
     data = r.machine.path(RECORD).read_bytes()
     assert data.startswith(b"\xef\xbb\xbf")
-    def line(b):
-        try:
-            return b.decode("utf-8")
-        except UnicodeDecodeError:
-            return b.decode("cp1252")
+    line = lambda b: b.decode("utf-8")
     lines = [line(b) for b in data[3:].split(b"\r\n")]
     assert lines[0] == "Kind\tItem\tResult\tWhere" and lines[-1] == ""
     full = [tuple(l.split("\t")) for l in lines[1:-1]]
     assert [row for row in full if len(row) not in (3, 4) or row[2] not in RESULTS.get(row[0], ())] == []
-    assert [row for row in full if (row[2] == "quarantined") != (len(row) == 4)] == []
+    assert [row for row in full if (row[2] in ("quarantined", "saved")) != (len(row) == 4)] == []
     rows = [row[:3] for row in full]
     low = {(k, i.lower(), res) for k, i, res in rows}
     home = f"c:\\users\\{kind.user.lower()}"
-    for want in [("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "removed"),
-                 ("folder", "c:\\qoobox", "removed"),
+    for want in [("shortcut", "c:\\users\\public\\desktop\\speed cleaner.lnk", "quarantined"),
+                 ("folder", "c:\\qoobox", "quarantined"),
                  ("browser profile", f"{home}\\appdata\\local\\google\\chrome\\user data\\default", "reset"),
                  ("browser profile", f"{home}\\appdata\\roaming\\mozilla\\firefox\\profiles", "reset")]:
         assert want in low, want
     out = r.stdout.replace("\r\n", "\n").split("\n")
     assert counts(rows) in out
-    assert ("file", f"{home}\\documents\\{RESUME.lower()}", "removed") in low
+    assert ("file", f"{home}\\documents\\{RESUME.lower()}", "quarantined") in low

@@ -309,8 +309,8 @@ def test_a_working_folder_the_launcher_did_not_make_is_moved_aside_whole(taken, 
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
     assert MOVED.format(aside) in lines(r.stdout) and environment(m).get("_DUVASIDE") == aside
     assert {win: m.path(win.replace("C:\\DUV\\", aside + "\\")).read_bytes() for win in before} == before
-    # the new C:\DUV holds only the launcher's private folder, with the tool and its hand-over
-    assert [p.name for p in m.path("C:\\DUV").iterdir()] == ["Private"]
+    # the new C:\DUV holds only the launcher's folders: the private one (the tool, its hand-over) and the quarantine
+    assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["Private", "Quarantine"]
     assert sorted(p.name for p in m.path("C:\\DUV\\Private").iterdir()) == ["DUVTool.exe", "Desktop.txt"]
     for win in taken:                                        # passed over, unchanged
         assert [p.name for p in m.path(win).iterdir()] == ["letter.txt"]
@@ -402,7 +402,7 @@ def test_a_link_inside_a_working_folder_the_launcher_did_not_make_moves_with_it(
     r = launch(m, "DUV.exe", "DUV.exe", "/s")
     assert r.returncode == 0 and runs(m) == ["ran with [/s] []"]
     assert m.path("C:\\DUV.1\\inside").is_symlink()
-    assert [p.name for p in m.path("C:\\DUV").iterdir()] == ["Private"]
+    assert sorted(p.name for p in m.path("C:\\DUV").iterdir()) == ["Private", "Quarantine"]
     assert [p.name for p in m.path("C:\\Target").iterdir()] == ["letter.txt"]
     assert m.path("C:\\Target\\letter.txt").read_bytes() == CANARY
 
