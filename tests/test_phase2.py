@@ -435,8 +435,10 @@ def test_folder_steps(user, missing, as_file, temp, guard, bits, request):
     logged = [l[len("Deleted file - "):].lower() for l in r.text("C:\\DUV\\Cleaned.txt")
               if l and not PIPE_FILE.search(l)]
     assert sorted(set(logged)) == sorted(logged)
-    seen = lambda xs: {m.seen_path(x).lower() for x in xs}
-    assert set(logged) - seen(files) == set() and seen(single) - set(logged) == set()
+    # Each file is named by its real path: the task definitions of a 64-bit
+    # Windows as C:\Windows\System32\Tasks, which the tool reads with the 32-bit
+    # path translation off, not by the 32-bit interpreter's alias Sysnative.
+    assert set(logged) - files == set() and single - set(logged) == set()
     log = r.log()
     assert log[0] == "Virelane Removal Tool Log"          # the logs were left alone
     i = log.index(HEADING)

@@ -43,6 +43,7 @@ SERVICES = {
     "Greener": ("C:\\nothing.exe", False, False),                                  # a word of an entry
 }
 PID = re.compile(r"PID \d+")
+QUARANTINE_RUN = re.compile(r"^(_DuvQuarantine=C:\\DUV\\Quarantine\\)[^\\]+$")
 COUNTS = re.compile(r"(Removed|Ended|Reset|Nothing|\d+ could) .*(see C:\\DUV\\Removed\.txt)")
 
 
@@ -99,9 +100,15 @@ def test_same_logs_console_and_end_state(runs):
     assert sorted(new.images()) == sorted(ref.images())
     assert new_states == ref_states
     assert new.diff.removed == ref.diff.removed
-    # the lists the sections learnt are gone with them
-    variables = new.text("C:\\SimBench\\variables.txt")
-    assert "_Bitness=64" in variables and variables == ref.text("C:\\SimBench\\variables.txt")
+    # the lists the sections learnt are gone with them; each run has a
+    # quarantine folder of its own, and TBSRV, only marked for deletion (a
+    # service runs on that depends on it), asks for a restart, which the
+    # reference sections did not
+    run_folder = lambda lines: [QUARANTINE_RUN.sub(r"\1<run>", l) for l in lines]
+    variables = run_folder(new.text("C:\\SimBench\\variables.txt"))
+    assert "_Bitness=64" in variables and "_DuvQuarantine=C:\\DUV\\Quarantine\\<run>" in variables
+    assert "_DuvRestart=1" in variables
+    assert [v for v in variables if v != "_DuvRestart=1"] == run_folder(ref.text("C:\\SimBench\\variables.txt"))
 
 
 def test_only_present_entries_start_a_program(runs):
@@ -144,20 +151,34 @@ def test_record_names_each_process_and_service(runs):
     depending on it is only marked for deletion)."""
     r, states = runs["lookup"]
     record = r.text("C:\\DUV\\Removed.txt")
-    assert record[0] == "Kind\tItem\tResult" and record[-1] == ""
-    rows = [l.split("\t") for l in record[1:-1]]
-    assert all(len(row) == 3 for row in rows), rows
+    assert record[0] == "Kind\tItem\tResult\tWhere" and record[-1] == ""
+    # (a row without a place in the quarantine has no fourth field)
+    rows = [(l.split("\t") + [""])[:4] for l in record[1:-1]]
+    assert all(len(l.split("\t")) in (3, 4) for l in record[1:-1]), record
     procs = sorted(re.sub(r" \(pid \d+\)$", "", item).lower() + " " + result
-                   for kind, item, result in rows if kind == "process")
+                   for kind, item, result, _ in rows if kind == "process")
     # the shell, started with the machine, is the catalogue's first entry
     assert procs == sorted(["explorer.exe ended"] + [p.rsplit("\\", 1)[1].lower() + " ended"
                                                      for p, ended in PROGRAMS if ended]), procs
-    assert all(re.fullmatch(r".+ \(pid \d+\)", item) for kind, item, _ in rows if kind == "process")
-    services = sorted((item.lower(), result) for kind, item, result in rows if kind == "service")
-    assert services == sorted((n.lower(), "removed" if states[n] is None else "could not be removed")
-                              for n in SERVICES if n.lower().startswith(("update greener", "tbsrv", "qknfd", "clr_optimization_v4"))
-                              and n != "TBSrvHelper"), services
-    assert counts(r) == ["Ended 8 processes; removed 3 services; 1 could not be removed: see C:\\DUV\\Removed.txt"]
+    assert all(re.fullmatch(r".+ \(pid \d+\)", item) and where == ""
+               for kind, item, _, where in rows if kind == "process")
+    # A service that runs on with a service depending on it is only marked
+    # for deletion: it goes at the next restart.
+    listed = [n for n in SERVICES if n.lower().startswith(("update greener", "tbsrv", "qknfd", "clr_optimization_v4"))
+              and n != "TBSrvHelper"]
+    services = sorted((item.lower(), result, where) for kind, item, result, where in rows if kind == "service")
+    assert services == sorted((n.lower(), "removed" if states[n] is None else "removed at restart", "")
+                              for n in listed), services
+    # each service's key is saved into the run's quarantine before its delete
+    run_folder = next(v.split("=", 1)[1] for v in r.text("C:\\SimBench\\variables.txt")
+                      if v.startswith("_DuvQuarantine="))
+    keys = sorted((item.lower(), result) for kind, item, result, _ in rows if kind == "service key")
+    assert keys == sorted((n.lower(), "saved") for n in listed), keys
+    assert all(where.startswith(run_folder + "\\") and r.machine.exists(where)
+               for kind, _, _, where in rows if kind == "service key"), rows
+    assert [row[0] for row in rows if row[0] not in ("process", "service", "service key")] == []
+    # (the counts name no service removed at restart)
+    assert counts(r) == ["Ended 8 processes; removed 3 services; see C:\\DUV\\Removed.txt"]
 
 
 # A machine running a few hundred distinct programs: a list of every running
@@ -220,10 +241,14 @@ def test_any_number_of_running_programs(crowd):
     assert sorted(re.sub(r" \(pid \d+\)$", "", i).lower() for k, i, res in rows if k == "process" and res == "ended") \
         == sorted(["explorer.exe"] + [name_of(p) for p in KNOWN])
     assert [row for row in rows if row[0] != "process" or row[2] != "ended"] == []
-    # the markers went with the section
-    assert sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\")) == \
-        ["C:\\DUV\\DUV.txt", "C:\\DUV\\Private", "C:\\DUV\\Private\\DUVTool.exe", "C:\\DUV\\Removed.txt",
-             "C:\\DUV\\info.txt"]
+    # the markers went with the section (the run's quarantine folder, with
+    # nothing in it, and the restore tool are the carried tool's)
+    added = sorted(x for x in r.diff.added if x.lower().startswith("c:\\duv\\"))
+    runs = [x for x in added if x.startswith("C:\\DUV\\Quarantine\\")]
+    assert len(runs) == 1 and "\\" not in runs[0][len("C:\\DUV\\Quarantine\\"):], added
+    assert added == sorted(["C:\\DUV\\DUV.txt", "C:\\DUV\\Private", "C:\\DUV\\Private\\DUVTool.exe",
+                            "C:\\DUV\\Quarantine", runs[0], "C:\\DUV\\Removed.txt", "C:\\DUV\\Restore.bat",
+                            "C:\\DUV\\info.txt"])
 
 
 def name_of(path):

@@ -62,6 +62,10 @@ def machine():
     m.put(LIST, protected_list())
     for win in PLACED:
         place(m, win)
+    # Up, so that its Wine server stays for every row: a server that had no
+    # program left ends a moment later, and a row's check starting just then
+    # failed with "wine client error: recvmsg: Connection reset by peer".
+    m.boot()
     yield m
     m.stop()
 

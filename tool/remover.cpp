@@ -535,22 +535,29 @@ int empty_verb(const std::vector<std::wstring>& args) {
     std::vector<std::wstring> log, deleted;
     const std::wstring root = trimmed_root(args[0]);
     Handle h;
-    // The 32-bit interpreter names the 64-bit system folder by its alias
-    // Sysnative, which only the path translation of a 32-bit program knows:
-    // it is opened as System32 with that translation off, and its entries
-    // keep the name the script gave them.
+    // The system folder is the real (64-bit) one whatever this program's
+    // width: System32 as the script names it, and the 32-bit interpreter's
+    // alias Sysnative, which only the path translation of a 32-bit program
+    // knows, are both opened as System32 with that translation off, and the
+    // entries keep the name the script gave them.
     std::wstring open_as = root;
     wchar_t windows[MAX_PATH];
     const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    const std::wstring alias = std::wstring(windows, n) + L"\\Sysnative";
+    const std::wstring system = std::wstring(windows, n) + L"\\System32";
     PVOID redirection = nullptr;
     bool off = false;
     BOOL wow64 = FALSE;
     IsWow64Process(GetCurrentProcess(), &wow64);
-    if (wow64 && n && root.size() >= alias.size() && same_name(root.substr(0, alias.size()), alias) &&
-        (root.size() == alias.size() || root[alias.size()] == L'\\')) {
-        open_as = std::wstring(windows, n) + L"\\System32" + root.substr(alias.size());
-        off = Wow64DisableWow64FsRedirection(&redirection) != FALSE;
+    const auto below = [&root](const std::wstring& folder) {
+        return root.size() >= folder.size() && same_name(root.substr(0, folder.size()), folder) &&
+               (root.size() == folder.size() || root[folder.size()] == L'\\');
+    };
+    for (const std::wstring& folder : {std::wstring(windows, n) + L"\\Sysnative", system}) {
+        if (wow64 && n && below(folder)) {
+            open_as = system + root.substr(folder.size());
+            off = Wow64DisableWow64FsRedirection(&redirection) != FALSE;
+            break;
+        }
     }
     int code;
     if (off) {
