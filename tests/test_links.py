@@ -49,6 +49,7 @@ class Prepared:
     log: list = field(default_factory=list)          # the lines about what was left alone
     sections: tuple = ()
     env: dict = field(default_factory=dict)          # what the launcher would give the script
+    code: int = 0                                    # the run's exit code: its last command's
 
     def keep(self, *paths: str) -> None:
         for p in paths:
@@ -58,6 +59,16 @@ class Prepared:
     def link(self, win: str, target: str) -> None:
         make_link(self.m, win, target)
         self.links[win] = target
+
+    def taken(self, win: str, target: str) -> None:
+        """A link the run moves into the quarantine as a link: its target stays."""
+        make_link(self.m, win, target)
+        self.unlinked[win] = target
+
+    def behind_taken(self, path: str) -> bool:
+        """PATH is the target of a link the run moves, or inside one."""
+        low = path.lower()
+        return any(low == t.lower() or low.startswith(t.lower() + "\\") for t in self.unlinked.values())
 
     def remove(self, *paths: str) -> None:
         for p in paths:
@@ -133,15 +144,18 @@ def links_inside_emptied_folders(p: Prepared) -> None:
         folder = where.rsplit("\\", 1)[0]
         p.remove(f"{folder}\\plain\\sub\\x.tmp", f"{folder}\\a.tmp")
     for where, name in emptied.items():
-        make_link(p.m, where, f"{STASH}\\{name}")
-        p.unlinked[where] = f"{STASH}\\{name}"
+        p.taken(where, f"{STASH}\\{name}")
         p.remove(where.rsplit("\\", 1)[0] + "\\plain\\y.dat")
     for where, name in kept.items():
         p.link(where, f"{STASH}\\{name}")
     # the plain folders go where everything goes, and stay elsewhere
     p.gone += [f"{f.rsplit(chr(92), 1)[0]}\\plain" for f in emptied]
     p.keep(LOCAL + "\\Vendor\\plain\\keep.dat")
-    p.log = [skipped(w, w) for w in (*emptied, *kept)]
+    # A link moved as a link is not left alone: nothing is said of it. The
+    # .tmp sweep of the local application data (files at any depth) runs
+    # before the temp folder is emptied and meets the link there, which it
+    # never enters: said once. The cache is emptied before that sweep.
+    p.log = [skipped(w, w) for w in (*kept, temp + "\\evil")]
     p.sections = ("11",)
 
 
@@ -149,7 +163,8 @@ def desktop_menu_and_items(p: Prepared) -> None:
     """The desktop, the user's Start menu, Quick Launch and Documents are links;
     the fixed items C:\\end and pclunst.exe are links to folders; C:\\Install.exe
     is a folder. The desktop, Start menu and Quick Launch steps and the shortcut
-    passes both meet the same links: each is logged once."""
+    passes both meet the same links: each is logged once. A fixed item that is
+    a link goes into the quarantine as the link, never entered."""
     desktop, docs = HOME + "\\Desktop", HOME + "\\Documents"
     menu = ROAMING + "\\Microsoft\\Windows\\Start Menu"
     quick = ROAMING + "\\Microsoft\\Internet Explorer\\Quick Launch"
@@ -165,13 +180,17 @@ def desktop_menu_and_items(p: Prepared) -> None:
            "C:\\Install.exe\\setup.dat", "C:\\Install.exe\\sub\\readme.txt")
     p.link(desktop, STASH + "\\Desktop")
     p.link(docs, STASH + "\\Docs")
-    p.link("C:\\end", STASH + "\\End")
-    p.link("C:\\ProgramData\\pclunst.exe", STASH + "\\Pcl")
+    p.taken("C:\\end", STASH + "\\End")
+    p.taken("C:\\ProgramData\\pclunst.exe", STASH + "\\Pcl")
     p.remove("C:\\ProgramData\\SetStretch.exe", "C:\\Users\\Public\\Desktop\\zulagames.lnk",
              "C:\\Users\\Public\\Desktop\\Optimize Your PC.lnk", ROAMING + "\\sp_data.sys")
     p.log = [skipped(desktop, desktop), skipped(menu + "\\Programs", menu), skipped(quick, quick),
              skipped(docs, docs)]
     p.sections = ("14", "15", "16")
+    # The last fixed item the tool is called for is C:\\Install.exe, a folder:
+    # remove --kind file finds no file there ("not there", 1), and a run of
+    # these sections alone ends with that code (section 23 gives the run's own).
+    p.code = 1
 
 
 def browser_folders_are_links(p: Prepared) -> None:
@@ -238,25 +257,36 @@ def outcome(request) -> Outcome:
 
 def test_no_canary_is_lost_and_every_link_stays(outcome):
     m = outcome.p.m
-    lost = [c for c in outcome.p.canaries if not m.exists(c) or m.path(c).read_bytes() != outcome.p.canary_bytes(c)]
+    lost = [c for c in outcome.p.canaries if not outcome.p.behind_taken(c) and
+            (not m.exists(c) or m.path(c).read_bytes() != outcome.p.canary_bytes(c))]
     assert lost == [], outcome.r.diff.report()
     moved = {w: t for w, t in outcome.p.links.items()
              if not m.path(w).is_symlink() or m.path(w).resolve() != m.path(t).resolve()}
     assert moved == {}
-    assert outcome.r.returncode == 0, outcome.r.stdout[-2000:]
+    assert outcome.r.returncode == outcome.p.code, outcome.r.stdout[-2000:]
 
 
 def test_no_planted_program_runs(outcome):
     assert [c for t, c in outcome.r.journal if t == "decoy"] == []
 
 
-@pytest.mark.xfail(strict=True, reason="Wine removes no link to a folder through RemoveDirectory "
-                   "(rd without /s); Windows' rd removes a junction without entering it")
-def test_links_in_emptied_folders_go_as_links(outcome):
-    if not outcome.p.unlinked:
-        pytest.xfail("no link in a folder that is emptied whole in this case")
-    m = outcome.p.m
-    assert [w for w in outcome.p.unlinked if m.path(w).is_symlink()] == []
+def _trees(p: Prepared, trees: dict, taken: bool) -> dict:
+    """The trees' entries behind a link the run moves (TAKEN), or the others."""
+    return {d: {k: v for k, v in t.items() if p.behind_taken(f"{d}\\{k}") == taken} for d, t in trees.items()}
+
+
+@pytest.mark.xfail(strict=True, reason="Wine renames what a link to a folder names, not the link, even "
+                   "through a handle opened on the link itself: the tool's move of the link takes its "
+                   "target into the quarantine (kept there, not lost) and leaves the link; Windows "
+                   "moves the link")
+def test_links_the_run_moves_go_as_links_and_their_targets_stay(outcome):
+    p, m = outcome.p, outcome.p.m
+    if not p.unlinked:
+        pytest.xfail("no link the run moves in this case")
+    assert [c for c in p.canaries if p.behind_taken(c) and
+            (not m.exists(c) or m.path(c).read_bytes() != p.canary_bytes(c))] == []
+    assert _trees(p, outcome.after, True) == _trees(p, outcome.before, True)
+    assert [w for w in p.unlinked if m.path(w).is_symlink()] == []
 
 
 def test_the_log_names_each_folder_left_alone_once(outcome):
@@ -271,8 +301,9 @@ def test_plain_places_next_to_the_links_are_still_cleaned(outcome):
 
 def test_link_targets_and_browser_data_stay_as_they_were(outcome):
     """Nothing in the stash changes, and nothing of a browser's data behind a
-    link is renamed, marked or copied."""
-    assert outcome.after == outcome.before
+    link is renamed, marked or copied (what a link the run moves leads to:
+    test_links_the_run_moves_go_as_links_and_their_targets_stay)."""
+    assert _trees(outcome.p, outcome.after, False) == _trees(outcome.p, outcome.before, False)
 
 
 def test_profile_passes_keep_their_numbers(outcome):

@@ -487,7 +487,10 @@ int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o
     list_folder(h, listed);
     for (const Listed& l : listed) {
         const bool folder = (l.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        const bool link = (l.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // A reparse point is a link unless its tag says data kept elsewhere
+        // (a cloud placeholder and its kin stay plain entries: entered with
+        // --tree, recorded as what they are).
+        const bool link = (l.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && duv::tag_is_link(l.tag);
         if (o.tree && folder) {
             const std::wstring full = joined(path, l.name);
             bench_swap(full);

@@ -119,6 +119,10 @@ if defined _DuvTool if defined localappdata if not defined _Link if exist "%loca
 @@# otherwise (the log says which value it replaced).
 @@# It is also left alone while the hidden-icons guard smtpm is in it (the
 @@# end of the run reports it). The folder itself empties but stays.
+@@# The tool is handed the full path the test above resolved (%%~f of
+@@# "%temp%\."): a TEMP written with a trailing backslash would escape the
+@@# closing quote of its argument, and the tool takes no . or .. in a path
+@@# (it walks each name it is given from the profile down, by handle).
 set _TempOk=
 if defined _DuvFolders if defined temp set _TempOk=1
 if not defined _DuvFolders if defined temp if defined userprofile (
@@ -132,7 +136,7 @@ set "_Link=%_DuvLinkTemp%"
 if defined _TempOk if not defined _DuvCloudTemp for %%k in ("%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%temp%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link set _TempOk=
-if defined _DuvTool if defined _TempOk if exist "%temp%\" if not exist "%temp%\smtpm" "%_DuvTool%" empty "%temp%" --base "%userprofile%" --log C:\DUV\Cleaned.txt
+if defined _DuvTool if defined _TempOk if exist "%temp%\" if not exist "%temp%\smtpm" for %%i in ("%temp%\.") do "%_DuvTool%" empty "%%~fi" --base "%userprofile%" --log C:\DUV\Cleaned.txt
 @@# The Windows temp folder, the same without the guard. Any user may make a
 @@# folder in it, and a junction in place of that.
 if defined _DuvTool if exist "C:\Windows\Temp\" "%_DuvTool%" empty "C:\Windows\Temp" --log C:\DUV\Cleaned.txt
