@@ -129,7 +129,9 @@ SEEDED = [
     ("C:\\HOB\\HOB.exe", True),          # trusted, as the launcher says
     ("C:\\Apps\\HOB.exe", False),
     ("C:\\Apps\\Keeper.exe", False),
-]
+    ("C:\\Apps\\Parent.exe", True),        # an id in _DuvKeep: a process that started the run
+    ("C:\\Apps\\Reused.exe", False),       # an id in _DuvKeep that the launcher's hand-over names,
+]                                         # started at another time: the ended launcher's id, given again
 KILLED = re.compile(r"SUCCESS: The process with PID (\d+) has been terminated\.")
 
 
@@ -146,7 +148,15 @@ def test_seeded_programs_are_ended_or_spared_by_what_they_are():
     by_path = {}
     for path, _ in SEEDED:       # the same name twice: in the order started
         by_path[path] = started[path.rsplit("\\", 1)[1].lower()].pop(0)
-    r = run(m, "/s", sections=FRAME + ("10",), boot=False, env={"_DuvHob": "trusted"})
+    parent, reused = by_path["C:\\Apps\\Parent.exe"], by_path["C:\\Apps\\Reused.exe"]
+    hand_over = f"launcher {reused} 1 interpreter 0 0 token 0".encode()
+
+    def with_hand_over(data: bytes) -> bytes:        # the launcher writes it before the script starts
+        first = data.index(b"\r\n") + 2
+        return data[:first] + b">C:\\DUV\\Private\\Desktop.txt echo " + hand_over + b"\r\n" + data[first:]
+
+    r = run(m, "/s", sections=FRAME + ("10",), boot=False, edit=with_hand_over,
+            env={"_DuvHob": "trusted", "_DuvKeep": f"{parent} {reused}"})
     running = {pid for _, pid in r.processes}
     lines = [l.split("\t") for l in r.text("C:\\DUV\\Removed.txt") if l.startswith("process\t")]
     ended = {int(item.split(" (pid ")[1].rstrip(")")): (item.split(" (pid ")[0], result)

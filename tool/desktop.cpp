@@ -19,11 +19,7 @@ namespace {
 // The launcher's hand-over (its kHandOver), which only administrators read.
 const char kHandOver[] = "C:\\DUV\\Private\\Desktop.txt";
 
-struct HandOver {
-    DWORD launcher = 0, interpreter = 0;
-    ULONGLONG launcher_started = 0, interpreter_started = 0;
-    ULONG_PTR token = 0;
-};
+}  // namespace
 
 bool read_hand_over(HandOver& h) {
     HANDLE f = CreateFileA(kHandOver, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -47,6 +43,8 @@ bool read_hand_over(HandOver& h) {
     h.token = static_cast<ULONG_PTR>(token);
     return true;
 }
+
+namespace {
 
 // Whether the process ID that started at STARTED still runs: an id alone may
 // have been given to another process since.

@@ -6,6 +6,8 @@
 // facts, which tests run by table (tests/launcher/sweep_rules.cpp).
 #include "tool.h"
 
+#include <algorithm>
+
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -142,6 +144,16 @@ int sweep(int argc, char* argv[]) {
     rules.companion_trusted = std::string(argv[1]) == "trusted";
     rules.companion = identity_of(L"C:\\HOB\\HOB.exe");
     rules.keep = ids_of(argv[2]);
+    // The launcher's id is spared only while the launcher runs: once it was
+    // ended from outside, its id may have been given to another program,
+    // which must not be spared in its name (told apart by its start time).
+    HandOver h;
+    if (read_hand_over(h) && h.launcher) {
+        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, h.launcher);
+        const bool launcher = p && duv::process_started(p) == h.launcher_started;
+        if (p) CloseHandle(p);
+        if (!launcher) rules.keep.erase(std::remove(rules.keep.begin(), rules.keep.end(), h.launcher), rules.keep.end());
+    }
     rules.keep.push_back(GetCurrentProcessId());
     rules.places = known_places();
 

@@ -55,6 +55,18 @@ typedef std::map<std::string, std::vector<FileId>> Places;
 Places known_places();
 bool place_is_known(const std::string& place);
 
+// --- desktop.cpp (the hand-over) --------------------------------------------------------
+
+// What the launcher wrote into its private folder before the script started:
+// its own id and start time, the interpreter's, and the value of the shell's
+// token handle it gave the interpreter.
+struct HandOver {
+    DWORD launcher = 0, interpreter = 0;
+    ULONGLONG launcher_started = 0, interpreter_started = 0;
+    ULONG_PTR token = 0;
+};
+bool read_hand_over(HandOver& h);
+
 // --- sweep.cpp ---------------------------------------------------------------------------
 
 // What the sweep knows of one running process.
