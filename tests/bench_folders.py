@@ -3,9 +3,10 @@ Public and Alice), pinned to the machine's CPU: now, with the folder removal
 in the carried tool, and at 048c21a, the last build whose folder removal was
 the script's own (marker folders, one rd per found name). That build is made
 from the commit's files, unpacked under build/ (nothing of the repository's
-changes), in the same configuration as the launcher the machine gets. Two
-machines seeded alike, one run each; wall time of DUV.exe alone and the
-ratio. Figures only, nothing asserted."""
+changes), in the same configuration as the launcher the machine gets.
+Machines seeded alike, the best of three runs each (DUV.exe started through
+the bench's starter, which also gives its whole exit code); the ratio.
+Figures only, nothing asserted."""
 from __future__ import annotations
 
 import subprocess
@@ -36,20 +37,27 @@ def _then_launcher(build: Path, now: Path) -> Path:
 
 
 def _whole_run(name: str, exe: Path) -> tuple[float, int]:
-    from machines import new_machine
+    """The best of three runs, each on a machine of its own seeded alike, and
+    the whole exit code Windows gives."""
+    from machines import bench, new_machine
+    from simbench.__main__ import run_whole
     from simbench.machine import Kind
     from simbench.seeds import phase2
 
-    m = new_machine(name, Kind(profiles=("Public", "Alice")), phase2)
-    try:
-        m.settings(timeout__max_wait=0, notepad__close_after=1)
-        m.boot()
-        win = m.install_launcher(exe)
-        t0 = time.monotonic()
-        r = m.run(win, "/s", cwd=win.rsplit("\\", 1)[0], timeout=1800)
-        return time.monotonic() - t0, r.returncode
-    finally:
-        m.stop()
+    best, code = None, None
+    for i in range(3):
+        m = new_machine(f"{name}-{i}", Kind(profiles=("Public", "Alice")), phase2)
+        try:
+            m.settings(timeout__max_wait=0, notepad__close_after=1)
+            m.boot()
+            win = m.install_launcher(exe)
+            t0 = time.monotonic()
+            r = run_whole(m, bench(), win, "/s", timeout=1800)
+            took = time.monotonic() - t0
+            best, code = min(best or took, took), r.returncode
+        finally:
+            m.stop()
+    return best, code
 
 
 def run(build: Path) -> None:

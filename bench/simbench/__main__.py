@@ -84,6 +84,20 @@ def _new(args, bench: Bench) -> Machine:
     return m
 
 
+def run_whole(m: Machine, bench: Bench, win: str, *argv: str, timeout: float = 900):
+    """Run the program WIN (a C: path) from its folder through the bench's
+    starter; the result's returncode is the whole code Windows gives (the host
+    sees a code modulo 256 only: 3010 arrives as 194)."""
+    bits = 32 if m.real_32bit_view else 64
+    m.put(STARTER, bench.standins[bits].joinpath("starter.exe").read_bytes())
+    m.put(NO_CHANGES)
+    m.path(EXIT_CODE).unlink(missing_ok=True)
+    r = m.run(STARTER, NO_CHANGES, win, *argv, cwd=win.rsplit("\\", 1)[0], timeout=timeout)
+    if m.exists(EXIT_CODE):
+        r.returncode = int(m.read(EXIT_CODE).strip())
+    return r
+
+
 def _duv(m: Machine, bench: Bench, argv: list[str], watch=None):
     """Run DUV.exe as the user would; `watch(m)` looks at the machine before and
     after, while it is still up. The machine is stopped at the end, whatever
@@ -92,16 +106,10 @@ def _duv(m: Machine, bench: Bench, argv: list[str], watch=None):
     try:
         win = m.install_launcher(bench.launcher(machine=m))
         m.settings(timeout__max_wait=1, notepad__close_after=2)
-        bits = 32 if m.real_32bit_view else 64
-        m.put(STARTER, bench.standins[bits].joinpath("starter.exe").read_bytes())
-        m.put(NO_CHANGES)
-        m.path(EXIT_CODE).unlink(missing_ok=True)
         m.boot()
         if watch:
             watch(m, "before")
-        r = m.run(STARTER, NO_CHANGES, win, *argv, cwd=win.rsplit("\\", 1)[0])
-        if m.exists(EXIT_CODE):
-            r.returncode = int(m.read(EXIT_CODE).strip())
+        r = run_whole(m, bench, win, *argv)
         time.sleep(0.5)
         if watch:
             watch(m, "after")
