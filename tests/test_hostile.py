@@ -121,14 +121,20 @@ def test_a_companion_tool_a_user_made_is_not_started(planted):
 
 # --- a run that ends early -----------------------------------------------------------------
 
+def held_at(m, seen, tool):
+    """Wait until the run is held at TOOL; note the Task Manager lock then, and
+    where the journal stands."""
+    m.wait_for(lambda: tool in m.journal_tools()[1:], 300, f"the run to reach {tool}")
+    seen["taskmgr"] = m.reg_query("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                                  "DisableTaskMgr")
+    seen["journal"] = len(m.journal())
+
+
 def end_the_interpreter_at(tool):
     """A `during` hook: once the run reaches TOOL (held there by the bench), its
     interpreter is ended, as when its window is closed or it fails hard."""
     def during(m, seen):
-        m.wait_for(lambda: tool in m.journal_tools()[1:], 300, f"the run to reach {tool}")
-        seen["taskmgr"] = m.reg_query("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                                      "DisableTaskMgr")
-        seen["journal"] = len(m.journal())
+        held_at(m, seen, tool)
         m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "cmd.exe", timeout=60)
     return during
 
@@ -293,10 +299,7 @@ def end_the_launcher_at(tool):
     launcher alone is ended, as a deployment engine's time limit or taskkill /f
     ends it; the held tool is then let go, and the script runs on to its end."""
     def during(m, seen):
-        m.wait_for(lambda: tool in m.journal_tools()[1:], 300, f"the run to reach {tool}")
-        seen["taskmgr"] = m.reg_query("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                                      "DisableTaskMgr")
-        seen["journal"] = len(m.journal())
+        held_at(m, seen, tool)
         m.run("C:\\windows\\system32\\taskkill.exe", "/f", "/im", "DUV.exe", timeout=60)
         # no later call of the tool is held (the run may call it again), then
         # the held one is let go
