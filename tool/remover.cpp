@@ -622,6 +622,49 @@ int remove_verb(const std::vector<std::wstring>& args) {
     return out.code;
 }
 
+// shortcuts ROOT [--base BASE]: the pass of the shortcut removal in ROOT.
+// ROOT is held once and listed once (hidden and system entries too); an
+// entry goes when its name, or its short name, is a catalogue name, compared
+// as the file system compares names. It is recorded by the name it has.
+int shortcuts_verb(const std::vector<std::wstring>& args) {
+    const Options o = args.empty() ? Options() : options_of(args, 1);
+    if (args.empty() || o.bad) {
+        duv::say("shortcuts ROOT [--base BASE]");
+        return 2;
+    }
+    take_backup_privileges();
+    const std::wstring root = trimmed_root(args[0]);
+    std::vector<std::wstring> log;
+    Handle at;
+    int r = open_below(root, o.base, root, at, log);
+    if (r) {
+        main_log(log);
+        return r;
+    }
+    static const std::unordered_set<std::wstring> names = [] {
+        std::unordered_set<std::wstring> n;
+        for (size_t i = 0; i < kShortcutCatalogueSize; ++i) n.insert(folded(kShortcutCatalogue[i]));
+        return n;
+    }();
+    std::vector<Listed> listed;
+    list_folder(at.get(), listed);
+    Quarantine q;
+    std::vector<RecordLine> lines;
+    int code = 0;
+    for (const Listed& l : listed) {
+        if (!names.count(folded(l.name)) && (l.short_name.empty() || !names.count(folded(l.short_name)))) continue;
+        const bool link = (l.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && duv::tag_is_link(l.tag);
+        Outcome out = remove_entry(q, at.get(), root, l.name, 'f', false, L"", link);
+        if (out.record.empty()) continue;
+        out.record[0].kind = L"shortcut";
+        if (out.code == 3) code = 3;
+        finish(out, lines, log);
+    }
+    main_log(log);
+    record(lines);
+    return code;
+}
+
 // save PATH KIND [--item ITEM]
 int save_verb(const std::vector<std::wstring>& args) {
     const Options o = args.size() < 2 ? Options() : options_of(args, 2);

@@ -1,7 +1,8 @@
 // What the carried tool's files offer one another. DUVTool.exe is written by
 // the launcher into its private folder (C:\DUV\Private, which only
 // administrators and the system can read) before the script starts; the
-// script calls it there by its full path (_DuvTool), one verb at a time:
+// script calls it there by its full path (_DuvTool), with a verb, or with
+// several steps joined by --then (duv_tool.cpp):
 //   duv_tool.cpp  main: the verbs
 //   identity.cpp  what a file or folder is, by volume and file id, never by
 //                 its path's text; the folders only administrators change
@@ -16,8 +17,8 @@
 //                 "begin" and "restore"
 //   record.cpp    the removal record C:\DUV\Removed.txt (UTF-8, one line per
 //                 item) and the main log; "record"
-//   remover.cpp   "folders", "empty", "remove", "save": what the script removes
-//                 from the file system, moved into the quarantine
+//   remover.cpp   "folders", "empty", "remove", "shortcuts", "save": what the
+//                 script removes from the file system, moved into the quarantine
 //   copy.cpp      "copy": a tree a user can write copied through handles,
 //                 failing at the first link
 // The tool shares the launcher's start.cpp (its library search, the system's
@@ -302,7 +303,22 @@ Match match_folder(const std::wstring& name, const std::wstring& short_name);
 int folders_verb(const std::vector<std::wstring>& args);
 int empty_verb(const std::vector<std::wstring>& args);
 int remove_verb(const std::vector<std::wstring>& args);
+// The shortcut catalogue, compiled in from script/catalogues/shortcuts.txt:
+// file names, in Unicode, in the catalogue's order.
+extern const wchar_t* const kShortcutCatalogue[];
+extern const size_t kShortcutCatalogueSize;
+// shortcuts ROOT [--base BASE]: every file of ROOT that the shortcut
+// catalogue names (a folder of such a name stays).
+int shortcuts_verb(const std::vector<std::wstring>& args);
 int save_verb(const std::vector<std::wstring>& args);
+
+// --- duv_tool.cpp ------------------------------------------------------------------------
+
+// The verbs that may share one start of the tool (STEP --then STEP ...), and
+// one step run: its code, the worst of which the chain returns. "say TEXT"
+// writes a line to the console.
+bool step_known(const std::wstring& verb);
+int run_step(const std::wstring& verb, const std::vector<std::wstring>& args);
 
 // --- copy.cpp ----------------------------------------------------------------------------
 

@@ -10,73 +10,31 @@
 @@# reaches a command line here. A root that is not there makes its pass do
 @@# nothing but print its line; x counts the passes as it always has.
 @@#
-@@# Code page. cmd.exe reads each line of this file in the console's code page
-@@# at the moment it reads the line. The catalogue of the shortcut removal
-@@# (and, in the folder catalogue's text, the names the tool is built from)
-@@# store their few names above 127 in code page 1252 (one
-@@# folder name in 936, which the build writes between a switch to 936 and one
-@@# back to 1252). A console left at 437 or 850 would read them as other names:
-@@# the real folders and shortcuts would stay, and folders named with those
-@@# readings would go. So the console goes to 1252 here, and back to the code
-@@# page it had at the end of the individually placed items, the last line to
-@@# read a catalogue name. chcp prints "WORDS: NUMBER" in the language of
-@@# Windows (some end it with a full stop): what follows the colon, without
-@@# blanks and full stop, is the number. Anything else (no console: no number,
-@@# or 0) is not restored.
-@@# chcp writes to a file that for /f then reads (a for /f over a command
-@@# would start a second interpreter, which runs the AutoRun command of the
-@@# user's Command Processor key).
-set _CodePage=
-%SystemRoot%\System32\chcp.com >C:\DUV\CodePage.txt 2>nul
-for /f "tokens=*" %%a in (C:\DUV\CodePage.txt) do set _CodePage=%%a
-del C:\DUV\CodePage.txt
-if defined _CodePage set _CodePage=%_CodePage:*:=%
-if defined _CodePage set _CodePage=%_CodePage: =%
-if defined _CodePage set _CodePage=%_CodePage:.=%
-if defined _CodePage for /f "delims=0123456789" %%c in ("%_CodePage%") do set _CodePage=
-if "%_CodePage%"=="0" set _CodePage=
-%SystemRoot%\System32\chcp.com 1252 >nul 2>nul
+@@# Code page. The console keeps the code page the user left it at: no line
+@@# of this script holds a character above 127. The catalogues whose names
+@@# do (the folder and shortcut catalogues) are the tool's, in Unicode (the
+@@# folder catalogue's one name stored in code page 936 decoded at build
+@@# time), so no console code page changes what a name means; the tool
+@@# writes its main-log lines in the console's code page, as the interpreter
+@@# writes its own.
 echo.>>C:\DUV\DUV.txt
 echo Removing malicious program folders...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
-@@# The passes. Each fixed pass: its extra steps (the *.tmp files directly in
-@@# the root, and in C:\ProgramData the folders whose names begin with {),
-@@# its console line, then the tool's pass. The tool moves, never deletes:
-@@# hidden and read-only *.tmp files go too, each recorded. The root of C: is
-@@# written "C:\\": a backslash before a closing quote would escape it.
-set x=0
-Echo Removing file system elements, pass 1
-if defined _DuvTool "%_DuvTool%" folders "C:\Program Files"
-set /A x+=1
-if defined _DuvTool "%_DuvTool%" empty "C:\Program Files (x86)" --files-only --match *.tmp
-Echo Removing file system elememts, pass 2
-if defined _DuvTool "%_DuvTool%" folders "C:\Program Files (x86)"
-set /A x+=1
-if defined _DuvTool "%_DuvTool%" empty "C:\ProgramData" --folders-only --match {*
-if defined _DuvTool "%_DuvTool%" empty "C:\ProgramData" --files-only --match *.tmp
-Echo Removing file system elememts, pass 3
-if defined _DuvTool "%_DuvTool%" folders "C:\ProgramData"
-set /A x+=1
-Echo Removing file system elememts, pass 4
-if defined _DuvTool "%_DuvTool%" folders "C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
-set /A x+=1
-if defined _DuvTool "%_DuvTool%" empty "C:\\" --files-only --match *.tmp
-Echo Removing file system elememts, pass 5
-if defined _DuvTool "%_DuvTool%" folders "C:\\"
-set /A x+=1
-Echo Removing file system elememts, pass 6
-if defined _DuvTool "%_DuvTool%" folders "C:\Program Files\Common Files"
-set /A x+=1
-Echo Removing file system elememts, pass 7
-if defined _DuvTool "%_DuvTool%" folders "C:\Program Files (x86)\Common Files"
-set /A x+=1
-@@# Three passes per profile folder of C:\users (appdata\local, locallow and
-@@# roaming), numbered on from 8: the tool lists C:\users itself, hidden
-@@# profile folders included (a for /d would skip them), prints each pass's
+@@# The passes, in their order: each fixed pass's extra steps (the *.tmp
+@@# files directly in the root, and in C:\ProgramData the folders whose names
+@@# begin with {), its console line, then the tool's pass; then three passes
+@@# per profile folder of C:\users (appdata\local, locallow and roaming),
+@@# numbered on from 8. One start of the tool takes them all (its steps joined
+@@# by --then, the console lines its say steps): a program start costs more
+@@# than a pass. The tool moves, never deletes: hidden and read-only *.tmp
+@@# files go too, each recorded. It lists C:\users itself, hidden profile
+@@# folders included (a for /d would skip them), prints each profile pass's
 @@# line, leaves a pass root alone when it or appdata above it is a link
 @@# (main-log line), and writes the number of the last pass into
-@@# C:\DUV\Private\Passes.txt, from which x goes on.
-if defined _DuvTool "%_DuvTool%" folders --profiles "C:\users" 8
+@@# C:\DUV\Private\Passes.txt, from which x goes on. The root of C: is
+@@# written "C:\\": a backslash before a closing quote would escape it.
+set x=7
+if defined _DuvTool "%_DuvTool%" say "Removing file system elements, pass 1" --then folders "C:\Program Files" --then empty "C:\Program Files (x86)" --files-only --match *.tmp --then say "Removing file system elememts, pass 2" --then folders "C:\Program Files (x86)" --then empty "C:\ProgramData" --folders-only --match {* --then empty "C:\ProgramData" --files-only --match *.tmp --then say "Removing file system elememts, pass 3" --then folders "C:\ProgramData" --then say "Removing file system elememts, pass 4" --then folders "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" --then empty "C:\\" --files-only --match *.tmp --then say "Removing file system elememts, pass 5" --then folders "C:\\" --then say "Removing file system elememts, pass 6" --then folders "C:\Program Files\Common Files" --then say "Removing file system elememts, pass 7" --then folders "C:\Program Files (x86)\Common Files" --then folders --profiles "C:\users" 8
 if exist C:\DUV\Private\Passes.txt for /f "usebackq delims=" %%n in ("C:\DUV\Private\Passes.txt") do set /A x=%%n
 del C:\DUV\Private\Passes.txt 2>nul
 if not defined _DuvTool echo The folder removal needs DUV's tool (C:\DUV\Private\DUVTool.exe); no folder was removed.>>C:\DUV\DUV.txt

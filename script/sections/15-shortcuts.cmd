@@ -1,13 +1,14 @@
-@@# Phase 4: the shortcut catalogue in six pass roots. The routine removeLNK
-@@# deletes every catalogue name in the current folder (files only: a folder
-@@# bearing a shortcut's name keeps its contents) and goes back to whereNextLNK,
-@@# which makes the next root current by the pass counter x, as the folder
-@@# passes do.
+@@# Phase 4: the shortcut catalogue in six pass roots, one after the other:
+@@# each pass makes its root current, counts itself in x, prints its line and
+@@# removes every catalogue name in the root (files only: a folder bearing a
+@@# shortcut's name keeps its contents). The passes stand in a row rather than
+@@# looping back through a label: a jump back makes the interpreter read the
+@@# script from the jump to its end and on from its start.
 @@#
-@@# A pass runs only when the cd to its root succeeded and the root is there.
-@@# A missing root (no public desktop, a profile without Quick Launch) prints
-@@# cd's message and the pass line, counts the pass and deletes nothing: the
-@@# routine never runs again in the root before it.
+@@# A pass runs only when the cd to its root succeeded and the root is there
+@@# (_Here names it then). A missing root (no public desktop, a profile
+@@# without Quick Launch) prints cd's message and the pass line, counts the
+@@# pass and deletes nothing: nothing runs again in the root before it.
 @@#
 @@# The roots in the user's part of the tree (the desktop, the Start menu,
 @@# Quick Launch) are the user's own: one of them, or a folder between the
@@ -24,16 +25,15 @@
 @@# link (they leave it in the same variable) is not logged again.
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
-@@# Each shortcut found is moved by the carried tool into this run's
-@@# quarantine (remove, recorded kind shortcut): the name found in the
-@@# current root, opened with every folder on its way from _Base (C:\Users,
-@@# C:\ProgramData, or the profile for a root of the user's) through handles without
-@@# following a link; a folder bearing a shortcut's name stays, a link named
-@@# like one is moved as a link. A file in use stays, recorded as such.
-@@#
-@@# The names above 127 are read in code page 1252: the console was switched
-@@# before the folder removal and is switched back after the individually
-@@# placed items.
+@@# The catalogue is the carried tool's (compiled in from its text, in
+@@# Unicode, so no console code page changes a name): one start of it per
+@@# pass root (shortcuts), which holds the root, opened with every folder on
+@@# its way from the pass's base (C:\Users, C:\ProgramData, or the profile
+@@# for a root of the user's) through handles without following a link,
+@@# lists it once (hidden entries too) and moves each file of a catalogue
+@@# name into this run's quarantine (recorded kind shortcut); a folder
+@@# bearing a shortcut's name stays, a link named like one is moved as a
+@@# link. A file in use stays, recorded as such.
 echo.
 Echo Phase 4
 set "_Known=%_LinkDesk%"
@@ -59,79 +59,38 @@ if defined appdata for %%k in ("%appdata%\Microsoft" "%appdata%\Microsoft\Intern
 if not defined appdata set "_LinkQuick=APPDATA"
 if defined appdata if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
-set "_Base=C:\Users"
-cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (
+set _Here=
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" set "_Here=C:\Users\Public\Desktop"
 Echo Removing malicious shortcuts, pass 1
-goto removeLNK
-)
-Echo Removing malicious shortcuts, pass 1
-goto whereNextLNK
-:removeLNK
-@@each shortcuts/sorted run: if defined _DuvTool for %%f in ("{BARE}") do if exist "%%~ff" "%_DuvTool%" remove "%%~ff" --kind file --record-kind shortcut --base "%_Base%"
-REM Custom Adds
-@@each shortcuts/custom adds: if defined _DuvTool for %%f in ("{BARE}") do if exist "%%~ff" "%_DuvTool%" remove "%%~ff" --kind file --record-kind shortcut --base "%_Base%"
-goto whereNextLNK
-:whereNextLNK
-if "%x%"=="0" (
-set "_Base=%userprofile%"
-if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" (
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "C:\Users"
+set _Here=
+if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" set "_Here=%_DuvDesktop%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
-goto removeLNK
-)
-set /A x+=1
-Echo Removing malicious shortcuts, pass 2
-goto whereNextLNK
-)
-if "%x%"=="1" (
-set "_Base=C:\ProgramData"
-cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" (
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
+set _Here=
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" set "_Here=C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
-goto removeLNK
-)
-set /A x+=1
-Echo Removing malicious shortcuts, pass 3
-goto whereNextLNK
-)
-if "%x%"=="2" (
-set "_Base=%userprofile%"
-if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" (
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "C:\ProgramData"
+set _Here=
+if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" set "_Here=%_DuvPrograms%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
-goto removeLNK
-)
-set /A x+=1
-Echo Removing malicious shortcuts, pass 4
-goto whereNextLNK
-)
-if "%x%"=="3" (
-cd /d "%userprofile%" && if exist "%userprofile%\" (
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
+set _Here=
+cd /d "%userprofile%" && if exist "%userprofile%\" set "_Here=%userprofile%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 5
-goto removeLNK
-)
-set /A x+=1
-Echo Removing malicious shortcuts, pass 5
-goto whereNextLNK
-)
-if "%x%"=="4" (
-if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" (
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
+set _Here=
+if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" set "_Here=%appdata%\Microsoft\Internet Explorer\Quick Launch"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 6
-goto removeLNK
-)
-set /A x+=1
-Echo Removing malicious shortcuts, pass 6
-goto whereNextLNK
-)
-if "%x%"=="5" (
-goto continue2
-)
-:continue2
+if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
 @@# The last pass root may be on another drive: C: is current again.
 cd /d C:\
-set _Base=
+set _Here=
 set _Known=
 set _LinkDesk=
 set _LinkMenu=

@@ -75,9 +75,5 @@ if defined _DuvTool for %%f in ("c:\windows\default") do if exist "%%~ff\" "%_Du
 if defined _DuvTool for %%f in ("C:\Windows\SysWOW64\config\systemprofile\AppData\Local\PackageAware") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
 @@# The ! is part of the name: delayed expansion is never on.
 if defined _DuvTool for %%f in ("C:\WINDOWS\SysWOW64\config\systemprofile\AppData\Roaming\Yahoo!\Companion") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-@@# The last catalogue name has been read: the console's code page is the
-@@# user's again (see the folder removal).
 set _LinkDocs=
 set _LinkData=
-if defined _CodePage %SystemRoot%\System32\chcp.com %_CodePage% >nul 2>nul
-set _CodePage=

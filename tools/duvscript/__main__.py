@@ -20,7 +20,7 @@ def main(argv=None) -> int:
     sub.add_parser("lint", help="report problems in the sources")
     f = sub.add_parser("format", help="normalise the catalogue files")
     f.add_argument("--check", action="store_true", help="report, change nothing; exit 1 on a difference")
-    t = sub.add_parser("tool-catalogue", help="write the folder catalogue as C++ for the carried tool")
+    t = sub.add_parser("tool-catalogue", help="write the catalogues the carried tool reads, as C++")
     t.add_argument("out", type=Path)
     args = p.parse_args(argv)
 

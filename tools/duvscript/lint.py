@@ -346,8 +346,13 @@ def walking_commands(ln: Line) -> list[Finding]:
 # named to the script in _DuvTool (which section 02 keeps only when it is that
 # folder's). It is called by that variable alone, in double quotes, with a
 # verb it knows; any other name of it could be a program a user placed.
+# Steps that share one start are joined by --then, each with a verb of
+# TOOL_STEPS.
 TOOL_CALL = '"%_DuvTool%"'
-TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "save", "record", "restore", "copy")
+TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "shortcuts", "save", "record",
+              "restore", "copy", "say")
+TOOL_STEPS = ("folders", "empty", "remove", "shortcuts", "save", "record", "copy", "say")
+TOOL_THEN = "--then"
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
 # The sections whose removals are all the remover's (the carried tool's
@@ -374,6 +379,13 @@ def tool_calls(ln: Line) -> list[Finding]:
             found.append(Finding(ln.path, ln.line,
                                  f"the carried tool knows the verbs {', '.join(TOOL_VERBS)}, "
                                  f"not {_first(rest)[0]!r}"))
+        else:
+            words = rest.split()
+            steps = [_first(rest)[0]] + [words[i + 1] for i, w in enumerate(words[:-1]) if w == TOOL_THEN]
+            if TOOL_THEN in words and any(v not in TOOL_STEPS for v in steps):
+                found.append(Finding(ln.path, ln.line,
+                                     f"steps joined by {TOOL_THEN} are each one of {', '.join(TOOL_STEPS)}, "
+                                     f"not {', '.join(repr(v) for v in steps if v not in TOOL_STEPS)}"))
     return found
 
 
@@ -471,6 +483,11 @@ def lint_lines(lines: list[Line]) -> list[Finding]:
             data = ln.text.encode(ln.codepage, "replace")
         if len(data) > MAX_LINE:
             found.append(Finding(ln.path, ln.line, f"line of {len(data)} characters; cmd reads at most {MAX_LINE}"))
+        if any(b > 127 for b in data) and not _is_comment(ln.text):
+            found.append(Finding(ln.path, ln.line,
+                                 "a character above 127: the interpreter reads each line in the console's code "
+                                 "page, which the user chose; a name above 127 belongs in a catalogue the carried "
+                                 "tool reads in Unicode"))
         if "\t" in ln.text and not ln.text.startswith("ECHO #") and not _writes_record(ln.text):
             found.append(Finding(ln.path, ln.line, "tab outside the banner and the removal record"))
         if "1,2>nul" in ln.text.replace(" ", "").lower():

@@ -1,8 +1,8 @@
-"""The folder catalogue as C++ for the carried tool: every entry in Unicode
-(the one stored in code page 936 too), with the kind the folder removal gives
-it (listed, short-shaped, path, the 936 name), each path component as Windows
-reads it from a command line (a leading .\\ and trailing dots and blanks
-dropped)."""
+"""The catalogues the carried tool reads, as C++: the folder catalogue, every
+entry in Unicode (the one stored in code page 936 too), with the kind the
+folder removal gives it (listed, short-shaped, path, the 936 name); the
+shortcut catalogue, its names in order. Each path component as Windows reads
+it from a command line (a leading .\\ and trailing dots and blanks dropped)."""
 from __future__ import annotations
 
 from pathlib import Path
@@ -26,10 +26,19 @@ def tool_catalogue(root: Path) -> str:
             continue
         seen.add(name.lower())
         rows.append(f'    {{L{wide(name)}, \'{KIND_LETTER[entry_kind(e)]}\'}},')
-    return ("// Made at build time from script/catalogues/folders.txt (tools/duvscript/toolcat.py).\n"
+    shortcuts, names = [], set()
+    for e in parse_catalogue(root / "catalogues" / "shortcuts.txt").entries:
+        name = as_windows_reads(e.name)
+        if name and name.lower() not in names:
+            names.add(name.lower())
+            shortcuts.append(f"    L{wide(name)},")
+    return ("// Made at build time from script/catalogues/folders.txt and shortcuts.txt\n"
+            "// (tools/duvscript/toolcat.py).\n"
             '#include "tool.h"\n\nnamespace duvtool {\n\nconst CatalogueEntry kFolderCatalogue[] = {\n'
             + "\n".join(rows) + "\n};\nconst size_t kFolderCatalogueSize = sizeof kFolderCatalogue / "
-            "sizeof kFolderCatalogue[0];\n\n}  // namespace duvtool\n")
+            "sizeof kFolderCatalogue[0];\n\nconst wchar_t* const kShortcutCatalogue[] = {\n"
+            + "\n".join(shortcuts) + "\n};\nconst size_t kShortcutCatalogueSize = sizeof kShortcutCatalogue / "
+            "sizeof kShortcutCatalogue[0];\n\n}  // namespace duvtool\n")
 
 
 def wide(name: str) -> str:
