@@ -34,6 +34,26 @@ SEEDED = [
 ]
 SERVICES = {"TBSrv": ("C:\\Program Files\\TB\\tbsrv.exe", False),
             "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False)}   # qknfd: only marked for deletion
+TBSRV = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\TBSrv"
+# Values of every kind the kept key must give back to reg import: quotes and
+# backslashes in strings, letters above 127, a binary value long enough to
+# be wrapped, the default value, an empty string, keys below.
+TBSRV_VALUES = "\r\n".join([
+    "Windows Registry Editor Version 5.00", "",
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\TBSrv]",
+    '@="default \\"quoted\\" C:\\\\path"',
+    '"Description"="a \\"quoted\\" C:\\\\dir\\\\ and \u00fcn\u00efc\u00f6d\u00e9 \u2603"',
+    '"Expand"=hex(2):25,00,53,00,79,00,73,00,74,00,65,00,6d,00,52,00,6f,00,6f,00,74,00,25,00,00,00',
+    '"Multi"=hex(7):61,00,00,00,62,00,20,00,63,00,00,00,00,00',
+    '"Quad"=hex(b):01,02,03,04,05,06,07,08',
+    '"Blob"=hex:' + ",".join(f"{i:02x}" for i in range(200)),
+    '"Empty"=""', "",
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\TBSrv\\Parameters]",
+    '"ServiceDll"="C:\\\\x.dll"', "",
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\TBSrv\\Parameters\\Deeper]",
+    '"N"=dword:0000002a', "", ""])
+
+TBSRV_BEFORE = []    # reg query /s of the key before the run
 
 
 def record_lines(m):
@@ -57,10 +77,14 @@ def quarantined():
     m.put("C:\\SimBench\\attrib.bat", "\r\n".join(attribs + [""]))
     m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\attrib.bat")
     add_services(m, SERVICES)
+    m.put("C:\\SimBench\\tbsrv.reg", b"\xff\xfe" + TBSRV_VALUES.encode("utf-16-le"))
+    assert m.run("C:\\windows\\system32\\reg.exe", "import", "C:\\SimBench\\tbsrv.reg").returncode == 0
+    before = m.run("C:\\windows\\system32\\reg.exe", "query", TBSRV, "/s").stdout
     m.stop()
     r = run(m, "/s", sections=FRAME + ("09", "11", "14", "17"), env={"_DuvRun": "1"},
             settings={"sc__marked": "qknfd"})
     try:
+        TBSRV_BEFORE[:] = [before]
         yield m, r, record_lines(m)
     finally:
         m.stop()
@@ -142,6 +166,11 @@ def test_service_keys_are_exported_and_a_marked_service_asks_for_a_restart(quara
         assert "Windows Registry Editor Version 5.00" in text
         assert f"\\Services\\{name}]" in text
     assert where_of(lines, "service", "TBSrv")[2] == "removed"
+    # the kept key puts back every value and key below it, as it was
+    assert m.run("C:\\windows\\system32\\reg.exe", "query", TBSRV).returncode == 1
+    assert m.run("C:\\windows\\system32\\reg.exe", "import", where_of(lines, "service key", "TBSrv")[3]).returncode == 0
+    after = m.run("C:\\windows\\system32\\reg.exe", "query", TBSRV, "/s").stdout
+    assert "Deeper" in after and "Blob" in after and after == TBSRV_BEFORE[0]
     assert where_of(lines, "service", "qknfd")[2] == "removed at restart"
     assert m.read("C:\\DUV\\Finished.txt").split() == ["1", "restart"]
 

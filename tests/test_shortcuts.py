@@ -399,25 +399,15 @@ def consoles(request):
     return m, r, codepage
 
 
-def test_console_code_page_switched_and_given_back(consoles):
-    """The console goes to 1252 before the catalogues the script reads itself,
-    and back to the user's code page at the end (read from chcp's text in the
-    language of Windows); the folder catalogue, the GBK name included, is the
-    tool's, in Unicode: no switch to 936 any more."""
+def test_console_code_page_is_left_alone(consoles):
+    """No line of the script holds a name above 127 any more (the catalogues
+    are the tool's, in Unicode): the console stays at the user's code page,
+    and no chcp runs."""
     m, r, codepage = consoles
-    calls = [c.split()[1:] for c in r.calls("chcp")]
-    assert {c.split()[0] for c in r.calls("chcp")} == {"C:\\windows\\System32\\chcp.com"}
-    assert calls == [[], ["1252"], [str(codepage)]]
+    assert r.calls("chcp") == []
     assert m.read("C:\\SimBench\\console-codepage.txt").strip() == str(codepage)
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): Windows' cmd reads each line in the console's code page "
-    "of the moment, so after chcp 1252 the stored bytes are the meant names; Wine's cmd "
-    "(8.0) reads the whole file in the OEM code page, which it takes from the Unix locale "
-    "(no locale has OEM code page 1252, and the registry's OEMCP is not read), so the "
-    "bench reads 437: the 437 readings go and the real names stay. The GBK name is shown "
-    "on a machine in code page 936 (test_folders)"))
 def test_names_above_127_match_on_any_console(consoles):
     m, r, codepage = consoles
     for n in FOLDER_NAMES:

@@ -156,9 +156,33 @@ void main_log(const std::vector<std::wstring>& lines) {
     CloseHandle(f);
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> environment_items(const std::wstring& prefix) {
+    std::vector<std::pair<std::wstring, std::wstring>> out;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return out;
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+        const std::wstring entry = p;
+        const size_t eq = entry.find(L'=', 1);
+        if (entry[0] == L'=' || eq == std::wstring::npos || eq <= prefix.size()) continue;
+        if (!same_name(entry.substr(0, prefix.size()), prefix)) continue;
+        out.emplace_back(entry.substr(prefix.size(), eq - prefix.size()), entry.substr(eq + 1));
+    }
+    FreeEnvironmentStringsW(block);
+    return out;
+}
+
+// record --each PREFIX KIND: a line (KIND, ITEM, value) for each variable
+// PREFIX+ITEM of the environment.
+int record_each(const std::wstring& prefix, const std::wstring& kind) {
+    std::vector<RecordLine> lines;
+    for (const auto& v : environment_items(prefix)) lines.push_back({kind, v.first, v.second, L""});
+    return record(lines) ? 0 : 1;
+}
+
 int record_verb(const std::vector<std::wstring>& args) {
+    if (args.size() == 3 && args[0] == L"--each") return record_each(args[1], args[2]);
     if (args.size() < 3 || args.size() > 4) {
-        duv::say("record KIND ITEM RESULT [WHERE]");
+        duv::say("record KIND ITEM RESULT [WHERE] | record --each PREFIX KIND");
         return 2;
     }
     return record({{args[0], args[1], args[2], args.size() == 4 ? args[3] : L""}}) ? 0 : 1;

@@ -667,9 +667,10 @@ int shortcuts_verb(const std::vector<std::wstring>& args) {
 
 // save PATH KIND [--item ITEM]
 int save_verb(const std::vector<std::wstring>& args) {
+    if (args.size() == 2 && args[0] == L"--service-keys") return save_service_keys(args[1]);
     const Options o = args.size() < 2 ? Options() : options_of(args, 2);
     if (args.size() < 2 || o.bad) {
-        duv::say("save PATH KIND [--item ITEM]");
+        duv::say("save PATH KIND [--item ITEM] | save --service-keys PREFIX");
         return 2;
     }
     take_backup_privileges();

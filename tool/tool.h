@@ -19,6 +19,8 @@
 //                 item) and the main log; "record"
 //   remover.cpp   "folders", "empty", "remove", "shortcuts", "save": what the
 //                 script removes from the file system, moved into the quarantine
+//   keys.cpp      a service's registry key kept as reg import reads it
+//                 ("save --service-keys")
 //   copy.cpp      "copy": a tree a user can write copied through handles,
 //                 failing at the first link
 // The tool shares the launcher's start.cpp (its library search, the system's
@@ -227,7 +229,12 @@ bool replaces(const std::wstring& earlier, const std::wstring& later);
 bool record(const std::vector<RecordLine>& lines);
 // Appends LINES to the main log, in the code page the script writes it in.
 void main_log(const std::vector<std::wstring>& lines);
-// record KIND ITEM RESULT [WHERE]
+// The items the script names in variables of its environment (which the
+// launcher builds, name by name): ITEM and VALUE of each PREFIX+ITEM=VALUE.
+std::vector<std::pair<std::wstring, std::wstring>> environment_items(const std::wstring& prefix);
+// record --each PREFIX KIND: a line (KIND, ITEM, VALUE) for each such item.
+int record_each(const std::wstring& prefix, const std::wstring& kind);
+// record KIND ITEM RESULT [WHERE] | record --each PREFIX KIND
 int record_verb(const std::vector<std::wstring>& args);
 
 // --- quarantine.cpp ----------------------------------------------------------------------
@@ -319,6 +326,15 @@ int save_verb(const std::vector<std::wstring>& args);
 // writes a line to the console.
 bool step_known(const std::wstring& verb);
 int run_step(const std::wstring& verb, const std::vector<std::wstring>& args);
+
+// --- keys.cpp ----------------------------------------------------------------------------
+
+// The text reg import reads for the held KEY, named NAME (HKEY_LOCAL_MACHINE\...),
+// and every key below it: the version 5 format, UTF-16 with its byte order mark.
+std::wstring key_text(HKEY key, const std::wstring& name);
+// save --service-keys PREFIX: each service named by a variable PREFIX+NAME of
+// the environment has its key kept in the quarantine, recorded as "service key".
+int save_service_keys(const std::wstring& prefix);
 
 // --- copy.cpp ----------------------------------------------------------------------------
 

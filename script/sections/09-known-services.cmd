@@ -27,12 +27,13 @@ set _DuvRestart=
 for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Svc/%%k=1"
 @@each services: if not "%_Svc/{BARE}%"=="" %SystemRoot%\System32\net.exe stop {NAME} <nul 2>nul
 @@# Before its deletion, each service's registry key (its definition: the
-@@# program, the start type, the account, its parameters) is exported to a
-@@# file of the private folder and copied by the tool into this run's
-@@# quarantine, recorded "service key<TAB>NAME<TAB>saved<TAB>where it is"
-@@# (reg import puts it back). The export runs only for a service that is
-@@# there; one that cannot be exported is deleted all the same.
-@@each services: if not "%_Svc/{BARE}%"=="" if defined _DuvTool (%SystemRoot%\System32\reg.exe export "HKLM\SYSTEM\CurrentControlSet\Services\{BARE}" C:\DUV\Private\Service.reg /y >nul 2>nul& if exist C:\DUV\Private\Service.reg ("%_DuvTool%" save C:\DUV\Private\Service.reg "service key" --item "{BARE}"& del C:\DUV\Private\Service.reg))
+@@# program, the start type, the account, its parameters) is kept: every
+@@# listed service that is there is named in _Save/NAME, and one start of
+@@# the tool writes each key out as reg export would (reg import puts it
+@@# back) into this run's quarantine, recorded "service key<TAB>NAME<TAB>
+@@# saved<TAB>where it is". One that cannot be kept is deleted all the same.
+@@each services: if not "%_Svc/{BARE}%"=="" set "_Save/{BARE}=1"
+if defined _DuvTool "%_DuvTool%" save --service-keys _Save/
 @@# sc delete succeeds (0) for a service it deleted or only marked for
 @@# deletion (one still running goes when it stops, at the latest at the next
 @@# restart), and ends with 1072 for one an earlier delete already marked:
@@ -42,17 +43,25 @@ for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Svc/%%k
 @@# there afterwards. The services are read again, as _Left/NAME. One still
 @@# there that sc marked for deletion is "removed at restart", and the run
 @@# asks for a restart (_DuvRestart, for the end mark: 3010); one still there
-@@# that sc could not delete "could not be removed". The lines go through the
-@@# tool, which keeps the record in UTF-8 and each item once.
+@@# that sc could not delete "could not be removed". Each service's result
+@@# goes into _Rec/NAME, and one start of the tool writes them all into the
+@@# record, which it keeps in UTF-8 and each item once.
 set "_Left/=1"
 %SystemRoot%\System32\reg.exe query HKLM\SYSTEM\CurrentControlSet\Services >C:\DUV\Private\Services.txt 2>nul
 for /f "tokens=5 delims=\" %%k in (C:\DUV\Private\Services.txt) do set "_Left/%%k=1"
-@@each services: if not "%_Svc/{BARE}%"=="" if "%_Left/{BARE}%"=="" (if defined _DuvTool "%_DuvTool%" record service "{BARE}" removed) else if "%_Del/{BARE}%"=="" (if defined _DuvTool "%_DuvTool%" record service "{BARE}" "could not be removed") else (set _DuvRestart=1& if defined _DuvTool "%_DuvTool%" record service "{BARE}" "removed at restart")
+@@each services: if not "%_Svc/{BARE}%"=="" if "%_Left/{BARE}%"=="" (set "_Rec/{BARE}=removed") else if "%_Del/{BARE}%"=="" (set "_Rec/{BARE}=could not be removed") else (set _DuvRestart=1& set "_Rec/{BARE}=removed at restart")
+if defined _DuvTool "%_DuvTool%" record --each _Rec/ service
 set _Svc/>C:\DUV\Private\Services.txt
 for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
 set _Left/>C:\DUV\Private\Services.txt
 for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
 set "_Del/=1"
 set _Del/>C:\DUV\Private\Services.txt
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+set "_Save/=1"
+set _Save/>C:\DUV\Private\Services.txt
+for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
+set "_Rec/=1"
+set _Rec/>C:\DUV\Private\Services.txt
 for /f "delims==" %%v in (C:\DUV\Private\Services.txt) do set "%%v="
 del C:\DUV\Private\Services.txt

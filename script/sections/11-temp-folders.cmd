@@ -57,23 +57,19 @@ if not defined _DuvTool echo DUV's tool is missing: no temporary, task, start-up
 if defined _DuvTool if exist "c:\windows\tasks\" "%_DuvTool%" empty "c:\windows\tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
 @@# Task definitions: files directly in the folder. Our cmd.exe is 32-bit on
 @@# 64-bit Windows, and for it System32 is SysWOW64; the task definitions the
-@@# system really uses are in the 64-bit C:\Windows\System32\Tasks, which a
-@@# 32-bit program reaches under the alias %SystemRoot%\Sysnative. Sysnative is
-@@# only there for a 32-bit program on 64-bit Windows (tested through a file in
-@@# it: the alias itself is not listed in the Windows folder), so 32-bit Windows and a
-@@# 64-bit cmd.exe take System32, which is then the real one. The tool reads
-@@# System32 as the real one whatever its width (redirection off).
+@@# system really uses are in the 64-bit C:\Windows\System32\Tasks. The tool
+@@# reads System32 as the real one whatever its width (redirection off), and
+@@# a folder or file that is not there is nothing to it.
 @@# Before any of them goes, the task scheduler writes every task's
 @@# definition (schtasks /query /xml ONE, one document) into a file of the
 @@# private folder, which the tool copies into the quarantine (save, recorded
 @@# "task<TAB>scheduled tasks<TAB>saved"): schtasks /create /xml puts a task
 @@# back. The definition files of the root tasks are then moved into the
-@@# quarantine themselves; the task tool deletes the tasks after that.
+@@# quarantine themselves, by the same start of the tool (--then); the task
+@@# tool deletes the tasks after that.
 if defined _DuvTool %SystemRoot%\System32\schtasks.exe /query /xml ONE >C:\DUV\Private\Tasks.xml 2>nul
-if defined _DuvTool if exist C:\DUV\Private\Tasks.xml "%_DuvTool%" save C:\DUV\Private\Tasks.xml task --item "scheduled tasks"
+if defined _DuvTool "%_DuvTool%" save C:\DUV\Private\Tasks.xml task --item "scheduled tasks" --then empty "%SystemRoot%\System32\Tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
 if exist C:\DUV\Private\Tasks.xml del C:\DUV\Private\Tasks.xml
-if defined _DuvTool if exist %SystemRoot%\Sysnative\cmd.exe if exist "%SystemRoot%\Sysnative\Tasks\" "%_DuvTool%" empty "%SystemRoot%\System32\Tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
-if defined _DuvTool if not exist %SystemRoot%\Sysnative\cmd.exe if exist "%SystemRoot%\System32\Tasks\" "%_DuvTool%" empty "%SystemRoot%\System32\Tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
 @@# Then every scheduled task, through the task scheduler, without asking.
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
 @@# The current user's Startup folder, and below it: files only.
