@@ -63,14 +63,16 @@ GOOD_END = "exit\n"
     ({"01.cmd": "C:\\DUV\\Private\\DUVTool.exe sweep x\n" + GOOD_END}, {}, "01.cmd:1: 'C:\\\\DUV\\\\Private\\\\DUVTool.exe': call the carried tool only as"),
     ({"01.cmd": "if defined _DuvTool %_DuvTool% desktop\n" + GOOD_END}, {}, "01.cmd:1: '%_DuvTool%': call the carried tool only as"),
     ({"01.cmd": "start \"\" \"%_DuvTool%\" desktop\n" + GOOD_END}, {}, "01.cmd:1: start of anything but a program"),
-    ({"01.cmd": "\"%_DuvTool%\" delete C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, save, record, restore, copy, not 'delete'"),
+    ({"01.cmd": "\"%_DuvTool%\" delete C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, shortcuts, save, record, restore, copy, say, not 'delete'"),
     # removals: a place outside the working folder only through the tool (moved into the quarantine)
     ({"01.cmd": "del \"%%~fh\" /f /q 2>nul\n" + GOOD_END}, {}, "01.cmd:1: del %%~fh: remove or empty a place outside C:\\DUV through the carried tool"),
     ({"01.cmd": "if exist x (rd /s /q \"%temp%\\sub\") else echo\n" + GOOD_END}, {}, "01.cmd:1: rd %temp%\\sub: remove or empty"),
     ({"01.cmd": "cd /d C:\\ && del *.txt /f /q >>C:\\DUV\\Cleaned.txt\n" + GOOD_END}, {}, "01.cmd:1: del *.txt: remove or empty"),
     ({"01.cmd": "for %%f in (\"x\") do rmdir \"C:\\DUV.old\\%%f\"\n" + GOOD_END}, {}, "01.cmd:1: rmdir c:\\duv.old\\%%f: remove or empty"),
     ({"11-temp.cmd": "@@each c: erase \"%userprofile%\\{BARE}\"\n" + GOOD_END}, {"c.txt": "## s\na\n"}, "c.txt:2: erase %userprofile%\\a: remove or empty"),
-    ({"01.cmd": "\"%_DuvTool%\" shred C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, save, record, restore, copy, not 'shred'"),
+    ({"01.cmd": "\"%_DuvTool%\" empty C:\\x --then sweep a b c\n" + GOOD_END}, {}, "01.cmd:1: steps joined by --then are each one of folders, empty, remove, shortcuts, save, record, copy, say, not 'sweep'"),
+    ({"01.cmd": "if exist \"C:\\caf\u00e9\" echo x\n" + GOOD_END}, {}, "01.cmd:1: a character above 127"),
+    ({"01.cmd": "\"%_DuvTool%\" shred C:\\x\n" + GOOD_END}, {}, "01.cmd:1: the carried tool knows the verbs sweep, desktop, begin, folders, empty, remove, shortcuts, save, record, restore, copy, say, not 'shred'"),
     # the folder removal's section removes through the remover only
     ({"12-f.cmd": "rd \"x\" /s /q 2>nul\n" + GOOD_END}, {}, "12-f.cmd:1: rd in a section whose removals are the remover's"),
     ({"12-f.cmd": "for /D %%f in (*ei) do rmdir \"%%f\" /s /q\n" + GOOD_END}, {}, "12-f.cmd:1: rmdir in a section whose removals are the remover's"),
