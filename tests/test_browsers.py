@@ -552,3 +552,54 @@ def test_a_link_swapped_in_during_the_firefox_copy_stops_it(swap_at):
             for f in files:
                 p = Path(here) / f
                 assert p.is_symlink() or hashlib.sha256(p.read_bytes()).hexdigest() != digest, p
+
+
+def test_a_link_swapped_for_the_chrome_backup_takes_nothing_in_or_out():
+    """Once Default is renamed, the user swaps Default_Infected for a link to a
+    folder only administrators read, holding files named like the three the
+    new Default gets (as a program timed by an opportunistic lock would): the
+    marker is not written there, and nothing of the target is copied into
+    the profile."""
+    user = "root"
+    m = new_machine("browsers-chrome-swap", Kind())
+    seed(m, user, ("chrome",))
+    secret = b"only administrators read this " + os.urandom(8).hex().encode()
+    for name in CHROME_KEPT:
+        m.put(f"C:\\ProgramData\\Vault\\{name}", secret)
+    swapped = f"{chrome_data(user)}\\Default_Infected"
+
+    def swap(m: Machine, observed: dict) -> None:
+        m.wait_for(lambda: m.exists("C:\\SimBench\\swap-now.txt"), 600, "the tool to reach the backup")
+        make_link(m, swapped, "C:\\ProgramData\\Vault")
+        m.put("C:\\SimBench\\swap-done.txt", b"")
+    run(m, sections=SECTIONS, during=swap, env={"_DuvBenchSwap": swapped})
+    assert sorted(os.listdir(m.path("C:\\ProgramData\\Vault"))) == sorted(CHROME_KEPT)
+    assert m.exists(swapped + ".away\\Bookmarks"), "the backup, moved aside by the swap, is whole"
+    digest = hashlib.sha256(secret).hexdigest()
+    for here, _, files in os.walk(m.path("C:\\users")):
+        for f in files:
+            p = Path(here) / f
+            assert p.is_symlink() or hashlib.sha256(p.read_bytes()).hexdigest() != digest, p
+
+
+def test_firefox_items_are_found_by_handle_not_by_a_listing_read_back():
+    """A folder in a profile named with fullwidth solidus and full stops
+    (which code page 1252 writes as \\ and .) and holding a prefs.js of its
+    own: only what lies in the profiles goes; the folder the name would point
+    at, read back as a path, keeps its extensions and prefs.js."""
+    user = "root"
+    m = new_machine("browsers-fullwidth", Kind())
+    seed(m, user, ("firefox",))
+    data = firefox_data(user)
+    odd = "a\uff3c\uff0e\uff0e\uff3c\uff0e\uff0e\uff3c\uff0e\uff0e\uff3cOther"
+    inside = f"{data}\\Profiles\\{FIREFOX_PROFILES[0]}\\{odd}"
+    m.put(inside + "\\prefs.js", b"in the profile")
+    m.put(inside + "\\extensions\\x.xpi", b"in the profile")
+    elsewhere = f"{data}\\Other"      # what the name reads as, from the profile down
+    m.put(elsewhere + "\\prefs.js", CANARY)
+    m.put(elsewhere + "\\extensions\\keep.xpi", CANARY)
+    run(m, sections=SECTIONS)
+    assert m.read(elsewhere + "\\prefs.js") == CANARY.decode() and m.exists(elsewhere + "\\extensions\\keep.xpi")
+    assert not m.exists(f"{data}\\Profiles\\{FIREFOX_PROFILES[0]}\\{odd}\\prefs.js")
+    assert not m.exists(f"{data}\\Profiles\\{FIREFOX_PROFILES[0]}\\{odd}\\extensions")
+    assert m.exists(f"{data}\\Profiles2\\{FIREFOX_PROFILES[0]}\\{odd}\\prefs.js")

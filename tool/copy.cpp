@@ -1,4 +1,6 @@
-// "copy": a folder tree a user can write, copied through handles. The source
+// "copy": a folder tree a user can write, copied through handles (or some
+// files of one folder into a new one); "write": a short text file written
+// into such a tree the same way. The source
 // is opened from a base folder down, each component relative to the one
 // before and never through a link; the copy is made new, relative to its
 // held parent. Every folder is listed in Unicode (hidden and system entries
@@ -150,14 +152,17 @@ std::wstring trimmed(std::wstring p) {
 // path on the error output, and in FILE).
 int copy_verb(const std::vector<std::wstring>& args) {
     std::wstring base, link_file;
-    std::vector<std::wstring> paths;
+    std::vector<std::wstring> paths, only;
+    bool in_only = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == L"--base" && i + 1 < args.size()) base = trimmed(args[++i]);
-        else if (args[i] == L"--link-file" && i + 1 < args.size()) link_file = args[++i];
+        if (args[i] == L"--base" && i + 1 < args.size()) base = trimmed(args[++i]), in_only = false;
+        else if (args[i] == L"--link-file" && i + 1 < args.size()) link_file = args[++i], in_only = false;
+        else if (args[i] == L"--only") in_only = true;
+        else if (in_only) only.push_back(args[i]);
         else paths.push_back(trimmed(args[i]));
     }
     if (paths.size() != 2 || base.empty()) {
-        duv::say("copy SRC DEST --base BASE [--link-file FILE]");
+        duv::say("copy SRC DEST --base BASE [--link-file FILE] [--only NAME ...]");
         return 1;
     }
     const std::wstring& src = paths[0];
@@ -174,7 +179,34 @@ int copy_verb(const std::vector<std::wstring>& args) {
         if (e == ERROR_REPARSE_TAG_MISMATCH) c.link = link;
     }
     if (!e) e = make_folder_at(parent_h.get(), dest_name, made);
-    if (!e) {
+    if (!e && !only.empty()) {
+        // Some files of SRC into the new DEST, each opened in SRC as itself.
+        // The console gets the lines the interpreter's copy prints.
+        for (const std::wstring& name : only) {
+            const std::wstring full = joined(src, name);
+            bench_swap(full);
+            Handle h;
+            Facts f;
+            const DWORD opened = open_at(src_h.get(), name, kReadAccess, h);
+            if (!opened) f = facts_at(src_h.get(), name, h.get());
+            if (!opened && f.link) {
+                c.link = full;
+                break;
+            }
+            Handle file;
+            if (opened || f.folder || make_file_at(made.get(), name, file) || !copy_bytes(h.get(), file.get()) ||
+                !finish(h.get(), file.get(), f)) {
+                if (!opened && !f.folder) c.failed = full;
+                std::printf("%s\n        0 file(s) copied.\n", opened || f.folder ? "The system cannot find the file specified."
+                                                                              : "Access is denied.");
+                continue;
+            }
+            std::printf("        1 file(s) copied.\n");
+        }
+        std::fflush(stdout);
+        if (c.link.empty() && c.failed.empty() && !finish(src_h.get(), made.get(), facts_of(src_h.get())))
+            e = ERROR_GEN_FAILURE;
+    } else if (!e) {
         const Facts f = facts_of(src_h.get());
         if (!copy_tree(src_h.get(), src, made.get(), c) || !finish(src_h.get(), made.get(), f)) e = ERROR_GEN_FAILURE;
     }
@@ -183,12 +215,61 @@ int copy_verb(const std::vector<std::wstring>& args) {
         write_link_file(link_file, c.link);
         return 2;
     }
-    if (e) {
+    if (e || !c.failed.empty()) {
         std::fwprintf(stderr, L"\"%ls\" could not be copied%ls%ls.\n", src.c_str(),
                       c.failed.empty() ? L"" : L": ", c.failed.c_str());
         return 1;
     }
     return 0;
+}
+
+// write FILE TEXT --base BASE: TEXT and a line end, in the console's code
+// page (as the interpreter's echo writes a line), as the whole of FILE. The
+// folder FILE is in is opened from BASE down, never through a link; FILE is
+// made there, or, when it is there as a plain file, written over through
+// its own handle. A link or a folder of its name is left alone: 2.
+int write_verb(const std::vector<std::wstring>& args) {
+    std::wstring base;
+    std::vector<std::wstring> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == L"--base" && i + 1 < args.size()) base = trimmed(args[++i]);
+        else rest.push_back(args[i]);
+    }
+    if (rest.size() != 2 || base.empty()) {
+        duv::say("write FILE TEXT --base BASE");
+        return 1;
+    }
+    const std::wstring path = trimmed(rest[0]);
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 >= path.size()) return 1;
+    const std::wstring folder = path.substr(0, cut == 2 ? 3 : cut), name = path.substr(cut + 1);
+    Handle parent, file;
+    std::wstring link;
+    DWORD e = open_folder_under(base, folder, kListAccess | FILE_ADD_FILE, parent, link, false);
+    if (e == ERROR_REPARSE_TAG_MISMATCH) {
+        std::fwprintf(stderr, L"\"%ls\" is a link: \"%ls\" was not written.\n", link.c_str(), path.c_str());
+        return 2;
+    }
+    if (e) return 1;
+    bench_swap(path);
+    e = make_file_at(parent.get(), name, file);
+    if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) {
+        if (open_at(parent.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, file)) return 1;
+        const Facts f = facts_at(parent.get(), name, file.get());
+        if (f.link || f.folder) return 2;
+        FILE_END_OF_FILE_INFO end{};
+        if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end)) return 1;
+        e = 0;
+    }
+    if (e) return 1;
+    const UINT page = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_OEMCP;
+    const std::wstring line = rest[1] + L"\r\n";
+    const int n = WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(n > 0 ? n : 0, '\0');
+    if (n > 0) WideCharToMultiByte(page, 0, line.data(), static_cast<int>(line.size()), &bytes[0], n, nullptr, nullptr);
+    DWORD put = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size()
+               ? 0 : 1;
 }
 
 }  // namespace duvtool

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
 namespace duvtool {
 
 bool step_known(const std::wstring& verb) {
-    for (const wchar_t* v : {L"folders", L"empty", L"remove", L"shortcuts", L"save", L"copy", L"record", L"say"})
+    for (const wchar_t* v : {L"folders", L"empty", L"remove", L"shortcuts", L"save", L"copy", L"write", L"record", L"say"})
         if (verb == v) return true;
     return false;
 }
@@ -61,6 +61,7 @@ int run_step(const std::wstring& verb, const std::vector<std::wstring>& args) {
     if (verb == L"shortcuts") return shortcuts_verb(args);
     if (verb == L"save") return save_verb(args);
     if (verb == L"copy") return copy_verb(args);
+    if (verb == L"write") return write_verb(args);
     if (verb == L"record") return record_verb(args);
     if (verb == L"say") {
         // A line of the console's, between the steps it stands between.

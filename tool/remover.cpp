@@ -339,6 +339,8 @@ namespace {
 //   --files-only / --folders-only  what an entry must be (files and links /
 //                                   folders and links); --kind file|folder|any
 //   --match PATTERN ...            names a pattern matches (case ignored)
+//   --folder-match PATTERN ...     with --tree: a folder below (or a link)
+//                                   so named is moved whole, not entered
 //   --visible                      neither hidden nor system (as for and del
 //                                   without /a see a folder)
 //   --writable                     no read-only file (del without /f)
@@ -351,7 +353,7 @@ namespace {
 //   --own                          (the backup rights are always used)
 struct Options {
     char want = 'a';
-    std::vector<std::wstring> patterns;
+    std::vector<std::wstring> patterns, folder_patterns;
     bool visible = false, writable = false, tree = false;
     std::wstring base, record_kind, log_file, item;
     bool bad = false;
@@ -359,6 +361,7 @@ struct Options {
 
 Options options_of(const std::vector<std::wstring>& args, size_t from) {
     Options o;
+    std::vector<std::wstring>* list = nullptr;   // where a bare word goes
     for (size_t i = from; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         const bool has_value = i + 1 < args.size();
@@ -371,12 +374,13 @@ Options options_of(const std::vector<std::wstring>& args, size_t from) {
         else if (a == L"--kind" && has_value) {
             const std::wstring& k = args[++i];
             o.want = k == L"file" ? 'f' : k == L"folder" ? 'd' : 'a';
-        } else if (a == L"--match" && has_value) o.patterns.push_back(args[++i]);
+        } else if (a == L"--match" && has_value) (list = &o.patterns)->push_back(args[++i]);
+        else if (a == L"--folder-match" && has_value) (list = &o.folder_patterns)->push_back(args[++i]);
         else if (a == L"--base" && has_value) o.base = trimmed_root(args[++i]);
         else if (a == L"--record-kind" && has_value) o.record_kind = args[++i];
         else if (a == L"--log" && has_value) o.log_file = args[++i];
         else if (a == L"--item" && has_value) o.item = args[++i];
-        else if (!o.patterns.empty() && a.compare(0, 2, L"--") != 0) o.patterns.push_back(a);
+        else if (list && a.compare(0, 2, L"--") != 0) list->push_back(a);
         else o.bad = true;
     }
     return o;
@@ -491,6 +495,15 @@ int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o
         // (a cloud placeholder and its kin stay plain entries: entered with
         // --tree, recorded as what they are).
         const bool link = (l.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && duv::tag_is_link(l.tag);
+        if (o.tree && folder &&
+            std::any_of(o.folder_patterns.begin(), o.folder_patterns.end(),
+                        [&](const std::wstring& p) { return wildcard(p, l.name); })) {
+            Outcome out = remove_entry(q, h, path, l.name, 'd', false, L"", link);
+            if (out.code == 3) code = 3;
+            if (link && !out.record.empty() && out.record[0].kind == L"folder") out.record[0].kind = L"link";
+            finish(out, record, log);
+            continue;
+        }
         if (o.tree && folder) {
             const std::wstring full = joined(path, l.name);
             bench_swap(full);
@@ -529,7 +542,7 @@ int empty_verb(const std::vector<std::wstring>& args) {
     const Options o = args.empty() ? Options() : options_of(args, 1);
     if (args.empty() || o.bad) {
         duv::say("empty FOLDER [--files-only | --folders-only] [--visible] [--writable] [--tree] [--base BASE] "
-                 "[--record-kind KIND] [--log FILE] [--match PATTERN ...]");
+                 "[--record-kind KIND] [--log FILE] [--match PATTERN ...] [--folder-match PATTERN ...]");
         return 2;
     }
     take_backup_privileges();

@@ -22,7 +22,7 @@
 //   keys.cpp      a service's registry key kept as reg import reads it
 //                 ("save --service-keys")
 //   copy.cpp      "copy": a tree a user can write copied through handles,
-//                 failing at the first link
+//                 failing at the first link; "write": a marker file written so
 // The tool shares the launcher's start.cpp (its library search, the system's
 // folders) and shell.cpp (how the shell is started as its user).
 #pragma once
@@ -338,7 +338,9 @@ int save_service_keys(const std::wstring& prefix);
 
 // --- copy.cpp ----------------------------------------------------------------------------
 
-// copy SRC DEST --base BASE [--link-file FILE]
+// copy SRC DEST --base BASE [--link-file FILE] [--only NAME ...]
 int copy_verb(const std::vector<std::wstring>& args);
+// write FILE TEXT --base BASE
+int write_verb(const std::vector<std::wstring>& args);
 
 }  // namespace duvtool

@@ -50,20 +50,21 @@ if defined _DuvTool if exist "%_Chrome%\Default\" if exist "%_Chrome%\Default_In
 @@# already holds an Extensions_Infected stays as it is: the undo tool could
 @@# not tell that folder from the one this run renames.
 set _Step=
-if exist "%_Chrome%\Default\" if not exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default\Extensions_Infected\" set _Step=move
+if defined _DuvTool if exist "%_Chrome%\Default\" if not exist "%_Chrome%\Default_Infected\" if not exist "%_Chrome%\Default\Extensions_Infected\" set _Step=move
 if "%_Step%"=="move" if exist "%_Chrome%\Default\Extensions\" ren "%_Chrome%\Default\Extensions" Extensions_Infected
 if "%_Step%"=="move" ren "%_Chrome%\Default" Default_Infected
 @@# A profile that cannot be renamed (a file in use) gets its Extensions back.
 if "%_Step%"=="move" if exist "%_Chrome%\Default\" set _Step=back
 if "%_Step%"=="back" if exist "%_Chrome%\Default\Extensions_Infected\" ren "%_Chrome%\Default\Extensions_Infected" Extensions
-if "%_Step%"=="move" echo Complete backup of the Chrome profile Default, made by DUV; C:\DUV\RevertChrome.bat puts it back.>"%_Chrome%\Default_Infected\DUV-backup.txt"
-if "%_Step%"=="move" mkdir "%_Chrome%\Default"
-if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Bookmarks" "%_Chrome%\Default\"
-if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\Login Data" "%_Chrome%\Default\"
-if "%_Step%"=="move" copy "%_Chrome%\Default_Infected\History" "%_Chrome%\Default\"
+@@# The marker and the new Default with its three files are the tool's, in
+@@# one start: it opens the backup from the profile folder down through
+@@# handles, never through a link, and makes Default new beside it, so a
+@@# folder swapped for a link after the rename neither takes the marker
+@@# elsewhere nor brings another user's files into this profile.
+if "%_Step%"=="move" "%_DuvTool%" write "%_Chrome%\Default_Infected\DUV-backup.txt" "Complete backup of the Chrome profile Default, made by DUV; C:\DUV\RevertChrome.bat puts it back." --base "%userprofile%" --then copy "%_Chrome%\Default_Infected" "%_Chrome%\Default" --base "%userprofile%" --only Bookmarks "Login Data" History
 @@# The record: the profile was reset when its backup took its place.
-for %%k in ("%_Chrome%\Default") do if "%_Step%"=="move" (echo browser profile	%%~k	reset>>C:\DUV\Removed.txt)
-for %%k in ("%_Chrome%\Default") do if "%_Step%"=="back" (echo browser profile	%%~k	could not be reset>>C:\DUV\Removed.txt)
+if "%_Step%"=="move" "%_DuvTool%" record "browser profile" "%_Chrome%\Default" reset
+if "%_Step%"=="back" "%_DuvTool%" record "browser profile" "%_Chrome%\Default" "could not be reset"
 @@# The undo tool names the user's folder in full; a % in it is doubled so
 @@# that the tool reads it back as one %.
 @@# It runs later, perhaps as an administrator, when the user may have put a
@@ -158,7 +159,7 @@ if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" set _Step=
 @@# name: it is marked at once, so that a run that ends during the copy still
 @@# leaves the undo tool a backup it accepts. (The copy takes the marker along;
 @@# the working copy loses it below.)
-if "%_Step%"=="copy" echo Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back.>"%_Fox%\Profiles2\DUV-backup.txt"
+if "%_Step%"=="copy" "%_DuvTool%" write "%_Fox%\Profiles2\DUV-backup.txt" "Complete backup of the Firefox profiles, made by DUV; C:\DUV\RevertFirefox.bat puts it back." --base "%userprofile%"
 @@# A link met in the backup stops the copy (exit code 2); the tool names it
 @@# in Link.txt and the copy is given up below.
 if exist C:\DUV\Private\Link.txt del C:\DUV\Private\Link.txt
@@ -184,32 +185,19 @@ if "%_Step%"=="back" if defined _DuvTool "%_DuvTool%" remove "%_Fox%\Profiles" -
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles\" ren "%_Fox%\Profiles2" Profiles
 if "%_Step%"=="back" if not exist "%_Fox%\Profiles2\" del "%_Fox%\Profiles\DUV-backup.txt" /f /q 2>nul
 @@# Profiles and every folder below it, at any depth, lose the settings files
-@@# and the extension and search-plug-in folders. The folders are listed
-@@# into a file first, Profiles itself added by a for variable; no for /r.
-@@# Each item goes through the tool, which opens it from Profiles down
-@@# through handles (a folder swapped for a link since the listing is left
-@@# alone) and moves it into this run's quarantine (the backup Profiles2
-@@# keeps the originals as well).
-if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" dir /s /b /a:d "%_Fox%\Profiles">C:\DUV\Private\Profiles.txt 2>nul
-if "%_Step%"=="copy" if exist "%_Fox%\Profiles\" for %%r in ("%_Fox%\Profiles") do >>C:\DUV\Private\Profiles.txt echo %%~fr
-if "%_Step%"=="copy" if defined _DuvTool if exist C:\DUV\Private\Profiles.txt for /f "usebackq delims=" %%i in ("C:\DUV\Private\Profiles.txt") do (
-if exist "%%~fi\permissions.sqlite" "%_DuvTool%" remove "%%~fi\permissions.sqlite" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\content-prefs.sqlite" "%_DuvTool%" remove "%%~fi\content-prefs.sqlite" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\search.sqlite" "%_DuvTool%" remove "%%~fi\search.sqlite" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\cookies.sqlite" "%_DuvTool%" remove "%%~fi\cookies.sqlite" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\webappsstore.sqlite" "%_DuvTool%" remove "%%~fi\webappsstore.sqlite" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\cert8.db" "%_DuvTool%" remove "%%~fi\cert8.db" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\xulstore.json" "%_DuvTool%" remove "%%~fi\xulstore.json" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\prefs.js" "%_DuvTool%" remove "%%~fi\prefs.js" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\user.js" "%_DuvTool%" remove "%%~fi\user.js" --kind file --base "%_Fox%\Profiles"
-if exist "%%~fi\extensions\" "%_DuvTool%" remove "%%~fi\extensions" --kind folder --base "%_Fox%\Profiles"
-if exist "%%~fi\searchplugins\" "%_DuvTool%" remove "%%~fi\searchplugins" --kind folder --base "%_Fox%\Profiles"
-)
-if exist C:\DUV\Private\Profiles.txt del C:\DUV\Private\Profiles.txt
+@@# and the extension and search-plug-in folders. The tool walks the tree
+@@# itself, from Profiles down through handles: each folder listed in
+@@# Unicode (hidden ones too) and entered as itself, never through a link; a
+@@# folder named extensions or searchplugins is moved whole, a link of such a
+@@# name as a link. No listing of names is read back as paths: a name
+@@# holding a character the code page writes as \ would become one. Each item
+@@# goes into this run's quarantine (the backup Profiles2 keeps the
+@@# originals as well).
+if "%_Step%"=="copy" "%_DuvTool%" empty "%_Fox%\Profiles" --tree --files-only --base "%userprofile%" --folder-match extensions searchplugins --match permissions.sqlite content-prefs.sqlite search.sqlite cookies.sqlite webappsstore.sqlite cert8.db xulstore.json prefs.js user.js
 @@# The record: the profiles were reset when the checked copy stands in
 @@# their place; a copy given up leaves them as they were.
-for %%k in ("%_Fox%\Profiles") do if "%_Step%"=="copy" (echo browser profile	%%~k	reset>>C:\DUV\Removed.txt)
-for %%k in ("%_Fox%\Profiles") do if "%_Tried%"=="copy" if not "%_Step%"=="copy" (echo browser profile	%%~k	could not be reset>>C:\DUV\Removed.txt)
+if "%_Step%"=="copy" "%_DuvTool%" record "browser profile" "%_Fox%\Profiles" reset
+if "%_Tried%"=="copy" if not "%_Step%"=="copy" "%_DuvTool%" record "browser profile" "%_Fox%\Profiles" "could not be reset"
 :firefoxDone
 set _Step=
 set _Tried=

@@ -350,8 +350,8 @@ def walking_commands(ln: Line) -> list[Finding]:
 # TOOL_STEPS.
 TOOL_CALL = '"%_DuvTool%"'
 TOOL_VERBS = ("sweep", "desktop", "begin", "folders", "empty", "remove", "shortcuts", "save", "record",
-              "restore", "copy", "say")
-TOOL_STEPS = ("folders", "empty", "remove", "shortcuts", "save", "record", "copy", "say")
+              "restore", "copy", "write", "say")
+TOOL_STEPS = ("folders", "empty", "remove", "shortcuts", "save", "record", "copy", "write", "say")
 TOOL_THEN = "--then"
 # The places the tool knows a protected name's folders by (tool/identity.cpp):
 # each seam of the protected catalogue is titled with one.
