@@ -54,7 +54,20 @@ bool step_known(const std::wstring& verb) {
     return false;
 }
 
-int run_step(const std::wstring& verb, const std::vector<std::wstring>& args) {
+int run_step(const std::wstring& verb, const std::vector<std::wstring>& given) {
+    // --skip-if NAME / --skip-unless NAME: the step is left out when the
+    // script's variable NAME is defined / is not (a test the script made
+    // before the chain, as its own if defined would).
+    std::vector<std::wstring> args;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const bool skip_if = given[i] == L"--skip-if", skip_unless = given[i] == L"--skip-unless";
+        if ((skip_if || skip_unless) && i + 1 < given.size()) {
+            const bool defined = GetEnvironmentVariableW(given[++i].c_str(), nullptr, 0) > 0;
+            if (defined == skip_if) return 0;
+            continue;
+        }
+        args.push_back(given[i]);
+    }
     if (verb == L"folders") return folders_verb(args);
     if (verb == L"empty") return empty_verb(args);
     if (verb == L"remove") return remove_verb(args);

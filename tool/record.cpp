@@ -161,9 +161,12 @@ std::vector<std::pair<std::wstring, std::wstring>> environment_items(const std::
     wchar_t* block = GetEnvironmentStringsW();
     if (!block) return out;
     for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+        // The interpreter's set "NAME=VALUE" cuts at the first =, so a name
+        // may hold one; the values the script gives never do: the item is
+        // everything up to the last =.
         const std::wstring entry = p;
-        const size_t eq = entry.find(L'=', 1);
-        if (entry[0] == L'=' || eq == std::wstring::npos || eq <= prefix.size()) continue;
+        const size_t eq = entry.rfind(L'=');
+        if (entry.empty() || entry[0] == L'=' || eq == std::wstring::npos || eq <= prefix.size()) continue;
         if (!same_name(entry.substr(0, prefix.size()), prefix)) continue;
         out.emplace_back(entry.substr(prefix.size(), eq - prefix.size()), entry.substr(eq + 1));
     }

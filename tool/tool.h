@@ -230,7 +230,8 @@ bool record(const std::vector<RecordLine>& lines);
 // Appends LINES to the main log, in the code page the script writes it in.
 void main_log(const std::vector<std::wstring>& lines);
 // The items the script names in variables of its environment (which the
-// launcher builds, name by name): ITEM and VALUE of each PREFIX+ITEM=VALUE.
+// launcher builds, name by name): ITEM and VALUE of each PREFIX+ITEM=VALUE,
+// the item up to the last = (a process's name may hold one; a value never).
 std::vector<std::pair<std::wstring, std::wstring>> environment_items(const std::wstring& prefix);
 // record --each PREFIX KIND: a line (KIND, ITEM, VALUE) for each such item.
 int record_each(const std::wstring& prefix, const std::wstring& kind);
@@ -323,7 +324,8 @@ int save_verb(const std::vector<std::wstring>& args);
 
 // The verbs that may share one start of the tool (STEP --then STEP ...), and
 // one step run: its code, the worst of which the chain returns. "say TEXT"
-// writes a line to the console.
+// writes a line to the console. A step with --skip-if NAME (--skip-unless
+// NAME) is left out when the environment defines NAME (does not).
 bool step_known(const std::wstring& verb);
 int run_step(const std::wstring& verb, const std::vector<std::wstring>& args);
 

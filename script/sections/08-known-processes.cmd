@@ -80,9 +80,13 @@ set _Spare=
 @@# The record: every process of the first listing whose name was marked
 @@# ended, by name and number, and whether its number is still running in a
 @@# second listing (numbers are digits: their markers P.NUMBER are safe).
-@@# The lines go through the tool (record), which keeps the record in UTF-8
-@@# and each item once: the sweep records a process it ends in the same form,
-@@# NAME (pid N).
+@@# Each result goes into a variable _Ended/NAME (pid N), and one start of
+@@# the tool writes them all (record --each), keeping the record in UTF-8 and
+@@# each item once: the sweep records a process it ends in the same form,
+@@# NAME (pid N). (A name may hold an =: the tool takes the item up to the
+@@# last =, and the listing that clears the variables cuts at the first, the
+@@# variable's name.)
+set _EndedAny=
 if exist C:\DUV\Ended\N.* %SystemRoot%\System32\tasklist.exe /fo csv /nh >C:\DUV\Private\Running2.txt
 if exist C:\DUV\Private\Running2.txt for /f "delims=" %%l in (C:\DUV\Private\Running2.txt) do (
 set _Field=
@@ -99,12 +103,17 @@ for %%p in (%%l) do if defined _Field (if not defined _Pid (
 set _Pid=1
 for %%n in (%%l) do if defined _Field (
 set _Field=
-if defined _DuvTool if exist "C:\DUV\Ended\N.%%~n\" if not exist "C:\DUV\Ended\S.%%~p\" if exist "C:\DUV\Ended\P.%%~p\" ("%_DuvTool%" record process "%%~n (pid %%~p)" "could not be ended") else ("%_DuvTool%" record process "%%~n (pid %%~p)" ended)
+if exist "C:\DUV\Ended\N.%%~n\" if not exist "C:\DUV\Ended\S.%%~p\" if exist "C:\DUV\Ended\P.%%~p\" (set "_Ended/%%~n (pid %%~p)=could not be ended"& set _EndedAny=1) else (set "_Ended/%%~n (pid %%~p)=ended"& set _EndedAny=1)
 )
 )) else set _Field=1
 )
 set _Field=
 set _Pid=
+if defined _EndedAny if defined _DuvTool "%_DuvTool%" record --each _Ended/ process
+set _EndedAny=
+set "_Ended/=1"
+set _Ended/>C:\DUV\Private\Running.txt
+for /f "delims==" %%v in (C:\DUV\Private\Running.txt) do set "%%v="
 rd /s /q C:\DUV\Running
 rd /s /q C:\DUV\Ended
 del C:\DUV\Private\Running.txt

@@ -72,6 +72,7 @@ if defined _DuvTool "%_DuvTool%" save C:\DUV\Private\Tasks.xml task --item "sche
 if exist C:\DUV\Private\Tasks.xml del C:\DUV\Private\Tasks.xml
 @@# Then every scheduled task, through the task scheduler, without asking.
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul
+for %%v in (_GoStartup _GoCommon _GoCache _GoHistory _GoLocal _GoTemp _GoWinTemp) do set %%v=
 @@# The current user's Startup folder, and below it: files only.
 if not defined _DuvFolders set _DuvLinkStartup=
 if not defined _DuvFolders for %%k in ("%userprofile%\AppData" "%userprofile%\AppData\Roaming" "%userprofile%\AppData\Roaming\Microsoft" "%userprofile%\AppData\Roaming\Microsoft\Windows" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs" "%userprofile%\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Startup") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkStartup set "_DuvLinkStartup=%%~k"
@@ -79,9 +80,9 @@ if not defined _DuvFolders set "_DuvStartup=%userprofile%\AppData\Roaming\Micros
 set "_Link=%_DuvLinkStartup%"
 if not defined _DuvCloudStartup for %%k in ("%_DuvStartup%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%_DuvStartup%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if defined _DuvTool if not defined _Link if exist "%_DuvStartup%\" "%_DuvTool%" empty "%_DuvStartup%" --tree --files-only --base "%userprofile%" --own --log C:\DUV\Cleaned.txt
+if not defined _Link if exist "%_DuvStartup%\" set _GoStartup=1
 @@# The all-users Startup folder, and below it.
-if defined _DuvTool if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" "%_DuvTool%" empty "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" --tree --files-only --own --log C:\DUV\Cleaned.txt
+if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup\" set _GoCommon=1
 @@# The local application data, where the cache, the history and the .tmp
 @@# files are: the first link on its way, or none.
 if not defined _DuvFolders set _DuvLinkLocalAppData=
@@ -92,16 +93,16 @@ if defined localappdata if not defined _DuvCloudLocalAppData for %%k in ("%local
 set "_Link=%_LinkLocal%"
 if defined localappdata for %%k in ("%localappdata%\Microsoft" "%localappdata%\Microsoft\Windows" "%localappdata%\Microsoft\Windows\Temporary Internet Files" "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined localappdata if defined _Link echo The folder "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if defined _DuvTool if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5\" "%_DuvTool%" empty "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5" --base "%userprofile%" --own --log C:\DUV\Cleaned.txt
+if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5\" set _GoCache=1
 @@# Internet Explorer history: files only, the folders stay.
 set "_Link=%_LinkLocal%"
 if defined localappdata for %%k in ("%localappdata%\Microsoft" "%localappdata%\Microsoft\Windows" "%localappdata%\Microsoft\Windows\History" "%localappdata%\Microsoft\Windows\History\History.IE5") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined localappdata if defined _Link echo The folder "%localappdata%\Microsoft\Windows\History\History.IE5" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if defined _DuvTool if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\History\History.IE5\" "%_DuvTool%" empty "%localappdata%\Microsoft\Windows\History\History.IE5" --tree --files-only --base "%userprofile%" --log C:\DUV\Cleaned.txt
+if defined localappdata if not defined _Link if exist "%localappdata%\Microsoft\Windows\History\History.IE5\" set _GoHistory=1
 @@# Local application data: .tmp files at any depth, nothing else.
 set "_Link=%_LinkLocal%"
 if defined localappdata if defined _Link echo The folder "%localappdata%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
-if defined _DuvTool if defined localappdata if not defined _Link if exist "%localappdata%\" "%_DuvTool%" empty "%localappdata%" --tree --files-only --match *.tmp --base "%userprofile%" --log C:\DUV\Cleaned.txt
+if defined localappdata if not defined _Link if exist "%localappdata%\" set _GoLocal=1
 @@# The user's temp folder, emptied only when it is the one Windows makes for
 @@# the user, %userprofile%\AppData\Local\Temp, or a folder right inside it
 @@# (Remote Desktop gives each session one, named by its number). A TEMP
@@ -116,9 +117,10 @@ if defined _DuvTool if defined localappdata if not defined _Link if exist "%loca
 @@# It is also left alone while the hidden-icons guard smtpm is in it (the
 @@# end of the run reports it). The folder itself empties but stays.
 @@# The tool is handed the full path the test above resolved (%%~f of
-@@# "%temp%\."): a TEMP written with a trailing backslash would escape the
-@@# closing quote of its argument, and the tool takes no . or .. in a path
-@@# (it walks each name it is given from the profile down, by handle).
+@@# "%temp%\.", kept in _GoTemp): a TEMP written with a trailing backslash
+@@# would escape the closing quote of its argument, and the tool takes no .
+@@# or .. in a path (it walks each name it is given from the profile down,
+@@# by handle).
 set _TempOk=
 if defined _DuvFolders if defined temp set _TempOk=1
 if not defined _DuvFolders if defined temp if defined userprofile (
@@ -132,10 +134,14 @@ set "_Link=%_DuvLinkTemp%"
 if defined _TempOk if not defined _DuvCloudTemp for %%k in ("%temp%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _Link set "_Link=%%~k"
 if defined _Link echo The folder "%temp%" was left alone: "%_Link%" is a link.>>C:\DUV\DUV.txt
 if defined _Link set _TempOk=
-if defined _DuvTool if defined _TempOk if exist "%temp%\" if not exist "%temp%\smtpm" for %%i in ("%temp%\.") do "%_DuvTool%" empty "%%~fi" --base "%userprofile%" --log C:\DUV\Cleaned.txt
+if defined _TempOk if exist "%temp%\" if not exist "%temp%\smtpm" for %%i in ("%temp%\.") do set "_GoTemp=%%~fi"
 @@# The Windows temp folder, the same without the guard. Any user may make a
 @@# folder in it, and a junction in place of that.
-if defined _DuvTool if exist "C:\Windows\Temp\" "%_DuvTool%" empty "C:\Windows\Temp" --log C:\DUV\Cleaned.txt
+if exist "C:\Windows\Temp\" set _GoWinTemp=1
+@@# The emptying itself, in the order above, in one start of the tool: each
+@@# step is left out unless its test above named it (--skip-unless).
+if defined _DuvTool "%_DuvTool%" empty "%_DuvStartup%" --tree --files-only --base "%userprofile%" --own --log C:\DUV\Cleaned.txt --skip-unless _GoStartup --then empty "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Startup" --tree --files-only --own --log C:\DUV\Cleaned.txt --skip-unless _GoCommon --then empty "%localappdata%\Microsoft\Windows\Temporary Internet Files\Content.IE5" --base "%userprofile%" --own --log C:\DUV\Cleaned.txt --skip-unless _GoCache --then empty "%localappdata%\Microsoft\Windows\History\History.IE5" --tree --files-only --base "%userprofile%" --log C:\DUV\Cleaned.txt --skip-unless _GoHistory --then empty "%localappdata%" --tree --files-only --match *.tmp --base "%userprofile%" --log C:\DUV\Cleaned.txt --skip-unless _GoLocal --then empty "%_GoTemp%" --base "%userprofile%" --log C:\DUV\Cleaned.txt --skip-unless _GoTemp --then empty "C:\Windows\Temp" --log C:\DUV\Cleaned.txt --skip-unless _GoWinTemp
+for %%v in (_GoStartup _GoCommon _GoCache _GoHistory _GoLocal _GoTemp _GoWinTemp) do set %%v=
 set _Link=
 set _LinkLocal=
 set _TempOk=

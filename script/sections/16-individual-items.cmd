@@ -34,16 +34,21 @@ if defined _DuvTool for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do 
 if defined _DuvTool for %%k in ("c:\windows\security\Database\tmp.edb") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
 @@# A pattern under the profile: the tool lists the folder in Unicode and
 @@# takes the files it matches that del took (neither hidden nor system).
-if not defined _LinkDocs if defined _DuvTool if exist "%_DuvDocuments%\" "%_DuvTool%" empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%"
-if defined _DuvTool for %%k in ("C:\end") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-@@# The system folder as this interpreter sees it: on 64-bit Windows that is
-@@# the 32-bit one (SysWOW64), named as such (the tool opens a path under
-@@# System32 as the real 64-bit one, whatever its own width), and the 64-bit
-@@# System32 is reached through the alias Sysnative, which only a 32-bit
-@@# program on 64-bit Windows has (tested through a file in it: the alias is
-@@# not listed in C:\Windows).
-if defined _DuvTool if not exist C:\Windows\Sysnative\cmd.exe "%_DuvTool%" empty C:\Windows\System32 --files-only --visible --match codefuel*
-if defined _DuvTool if exist C:\Windows\Sysnative\cmd.exe "%_DuvTool%" empty C:\Windows\SysWOW64 --files-only --visible --match codefuel*
+@@# Then C:\end, then the system folder as this interpreter sees it: on
+@@# 64-bit Windows that is the 32-bit one (SysWOW64), named as such (the tool
+@@# opens a path under System32 as the real 64-bit one, whatever its own
+@@# width), and the 64-bit System32 is reached through the alias Sysnative,
+@@# which only a 32-bit program on 64-bit Windows has (tested through a file
+@@# in it: the alias is not listed in C:\Windows). The three in one start of
+@@# the tool, each step left out unless (or if) its test holds; a file that
+@@# is not there is nothing to the tool.
+set _GoDocs=
+set _Native=
+if not defined _LinkDocs if exist "%_DuvDocuments%\" set _GoDocs=1
+if exist C:\Windows\Sysnative\cmd.exe set _Native=1
+if defined _DuvTool "%_DuvTool%" empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%" --skip-unless _GoDocs --then remove "C:\end" --kind file --then empty C:\Windows\System32 --files-only --visible --match codefuel* --skip-if _Native --then empty C:\Windows\SysWOW64 --files-only --visible --match codefuel* --skip-unless _Native
+set _GoDocs=
+set _Native=
 @@# The alias is no folder the tool can open by handle: there the file goes
 @@# by its path (only administrators write the system folder), and the
 @@# tool records it.
