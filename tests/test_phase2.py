@@ -155,6 +155,19 @@ def test_known_programs_end_by_image_name():
     assert logged == ["explorer.exe"] * shells + [name(p) for p, w in KNOWN if w == "log"]
 
 
+def test_the_record_names_a_process_as_it_is_named():
+    """A known program whose name holds = & % ! ( ) (a pattern of the
+    catalogue takes it): ended, and recorded by its whole name, the = too."""
+    m = booted("known-odd-name")
+    odd = "a=1&b %PATH% (x)! Optimizer.exe"
+    start_programs(m, f"C:\\Apps\\{odd}")
+    r = run(m, "/s", sections=FRAME + ("08",), boot=False)
+    assert odd.lower() not in r.images()
+    rows = [l.split("\t") for l in r.text("C:\\DUV\\Removed.txt")[1:] if l]
+    assert [(kind, re.sub(r" \(pid \d+\)$", "", item), result) for kind, item, result, *_ in rows
+            if "Optimizer" in item] == [("process", odd, "ended")], rows
+
+
 def test_known_programs_spare_the_processes_that_started_the_run():
     """A known program's name on a process that started the run (a deployment's
     installer, say, in _DuvKeep) ends every other process of that name, not it;
