@@ -130,7 +130,11 @@ def seeded_run() -> Outcome:
         m.wait_for(lambda: m.exists("C:\\SimBench\\swap-now.txt"), 600, "the remover to reach the swap")
         make_link(m, SWAPPED, SWAP_TARGET)
         m.put("C:\\SimBench\\swap-done.txt", b"")
-    r = run(m, "/s", sections=SECTIONS, boot=False, during=swap, env={"_DuvBenchSwap": SWAPPED})
+    # Windows refuses to move a file a program holds open, and a folder that
+    # holds one; Wine moves the folder: the bench build's _DuvBenchHeld
+    # refuses as Windows does.
+    r = run(m, "/s", sections=SECTIONS, boot=False, during=swap,
+            env={"_DuvBenchSwap": SWAPPED, "_DuvBenchHeld": HELD})
     out = Outcome(str(m.root), r.text("C:\\DUV\\Removed.txt"), r.log(), r.stdout, before=before)
     # The restore tool, as an administrator runs it after the run.
     m.boot()
@@ -206,16 +210,17 @@ def test_a_link_swapped_in_after_the_checks_is_never_entered(seeded):
                     f'"{SWAPPED}" is a link.']
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
-    "expected divergence (Wine): Wine renames a folder while a file in it is held open; "
-    "Windows refuses, and the remover moves what can move piece by piece"))
-def test_held_files_stay_recorded_and_the_rest_is_quarantined(seeded):
+def test_held_files_stay_recorded_and_the_rest_is_quarantined_and_put_back(seeded):
+    """The folder cannot move whole: what can move goes into the quarantine
+    piece by piece, the held file stays, both are recorded; the restore tool
+    puts the rest back into the folder that stayed."""
     m = seeded.machine()
     rows = [r[:3] for r in seeded.rows()]
-    assert m.exists(HELD)
     assert ["folder", "C:\\ProgramData\\zango", "could not be removed"] in rows
     assert ["file", HELD, "left alone: in use"] in rows
-    assert not m.exists("C:\\ProgramData\\zango\\free.dat")
+    assert "\tfolder\tC:\\ProgramData\\zango\tquarantined in part" in seeded.listing.replace("\r\n", "\n")
+    assert "C:\\ProgramData\\zango: put back." in seeded.restore_out.replace("\r\n", "\n")
+    assert m.exists(HELD) and m.read("C:\\ProgramData\\zango\\free.dat") == "x"
 
 
 def test_held_files_are_never_deleted_unrecorded(seeded):

@@ -273,13 +273,7 @@ def test_record_names_every_item_removed(sample):
         assert kind == want, item
 
 
-HELD_FOLDER = pytest.mark.xfail(
-    strict=True, reason="expected divergence (Wine): Wine renames a folder while a file in it is held "
-                        "open; Windows refuses, and the tool moves the rest of it, recording the folder "
-                        "as could not be removed")
-
-
-@pytest.mark.parametrize("folder", [False, pytest.param(True, marks=HELD_FOLDER)], ids=["files", "folder"])
+@pytest.mark.parametrize("folder", [False, True], ids=["files", "folder"])
 def test_an_item_held_open_is_named_as_not_removed(folder):
     """A shortcut, a placed file and a file inside a placed folder, each held
     open by a running program: the record names each as could not be removed
@@ -291,12 +285,16 @@ def test_an_item_held_open_is_named_as_not_removed(folder):
         m.put(p, b"x")
     m.boot()
     hold_files(m, *held)
-    r = run(m, "/s", sections=SECTIONS, boot=False)
+    # Wine renames a folder while a file in it is held open; Windows refuses,
+    # as the bench build's _DuvBenchHeld makes the tool do.
+    r = run(m, "/s", sections=SECTIONS, boot=False,
+            env={"_DuvBenchHeld": "C:\\SearchProtect\\bin\\held.dll"} if folder else None)
     assert sorted(record(r)) == sorted([
         ("shortcut", join(PUBLIC, "mobogenie.url"), "quarantined"),
         ("shortcut", join(PUBLIC, "zulagames.lnk"), "could not be removed"),
         ("file", "C:\\Install.exe", "could not be removed"),
-    ] + ([("folder", "C:\\SearchProtect", "could not be removed")] if folder else []))
+    ] + ([("folder", "C:\\SearchProtect", "could not be removed"),
+           ("file", "C:\\SearchProtect\\bin\\held.dll", "left alone: in use")] if folder else []))
     assert [p for p in held if not m.exists(p)] == []
     assert not m.exists(join(PUBLIC, "mobogenie.url"))
     out = r.stdout.replace("\r\n", "\n").split("\n")

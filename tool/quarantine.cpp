@@ -554,6 +554,37 @@ void put_facts_back(HANDLE top, const std::vector<std::wstring>& lines) {
 }
 
 // Puts ITEM of the held RUN back; what it did, in words.
+// Moves what the held quarantine folder FROM holds back into the held folder
+// TO (full path TO_PATH), each object by its handle and only where its place
+// is free; a folder whose place holds a plain folder (what stayed of it) is
+// merged in turn. LEFT counts the objects that stay in the quarantine.
+void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& left) {
+    std::vector<Listed> listed;
+    if (!list_folder(from, listed)) {
+        ++left;
+        return;
+    }
+    for (const Listed& l : listed) {
+        Handle mine, there;
+        if (open_at(from, l.name, DELETE | kKeepAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, mine) &&
+            open_at(from, l.name, DELETE | kKeepAccess, mine)) {
+            ++left;
+            continue;
+        }
+        const DWORD e = open_at(to, l.name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE |
+                                FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES, there);
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
+            if (move_by_handle(mine.get(), to, to_path, l.name)) ++left;
+            continue;
+        }
+        const Facts here = e ? Facts() : facts_at(to, l.name, there.get()), moved = facts_of(mine.get());
+        if (!e && here.folder && !here.link && moved.folder && !moved.link)
+            merge_back(mine.get(), there.get(), joined(to_path, l.name), left);
+        else
+            ++left;
+    }
+}
+
 std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (item.state == L"restored") return L"already put back";
     if (item.state == L"saved") return L"a copy kept before a change; not put back";
@@ -568,6 +599,25 @@ std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (e == ERROR_REPARSE_TAG_MISMATCH) return L"not put back: \"" + link + L"\" is a link";
     if (e) return L"not put back: its folder " + parent + L" is not there (Windows error " + std::to_wstring(e) + L")";
     e = open_at(folder.get(), name, FILE_READ_ATTRIBUTES, there, true);
+    if (e == 0 && item.state == L"quarantined in part") {
+        // What stayed of the folder (files a program held) is in its place:
+        // the rest goes back into it, where nothing took its place meanwhile.
+        Handle stayed;
+        if (open_at(folder.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                    kKeepAccess, stayed, true) ||
+            !facts_at(folder.get(), name, stayed.get()).folder || facts_at(folder.get(), name, stayed.get()).link)
+            return L"not put back: something else is in its place";
+        if (open_at(run, item.number, kKeepAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, obj))
+            return L"not put back: it is no longer in the quarantine";
+        unsigned left = 0;
+        merge_back(obj.get(), stayed.get(), to, left);
+        std::vector<std::wstring> facts;
+        read_at(run, item.number + L".facts", facts);
+        put_facts_back(stayed.get(), facts);
+        if (left) return L"put back in part: " + std::to_wstring(left) + L" objects found their places taken";
+        item.state = L"restored";
+        return L"put back";
+    }
     if (e == 0) return L"not put back: something is in its place";
     if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
         return L"not put back: its place cannot be examined (Windows error " + std::to_wstring(e) + L")";

@@ -78,7 +78,7 @@ void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE mad
             continue;
         }
         Facts f = facts_of(h.get());
-        e = move_by_handle(h.get(), made, made_path, c.name);
+        e = bench_holds(path) ? ERROR_SHARING_VIOLATION : move_by_handle(h.get(), made, made_path, c.name);
         if (e == 0) {
             keep_moved(item, h.get(), child_rel);
             continue;
@@ -86,10 +86,12 @@ void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE mad
         if (f.folder && !f.link) {
             Handle sub;
             if (make_folder_at(made, c.name, sub) == 0) {
+                const size_t said = left.size();
                 take_pieces(q, h.get(), path, sub.get(), item, child_rel, left);
                 FILE_DISPOSITION_INFO d{TRUE};
                 if (SetFileInformationByHandle(h.get(), FileDispositionInfo, &d, sizeof d)) continue;
-                left.push_back(path);
+                // A folder that stays for what stayed in it is said by that.
+                if (left.size() == said) left.push_back(path);
                 continue;
             }
         }
@@ -122,7 +124,9 @@ Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_pa
         o.code = 3;
         return o;
     }
-    std::wstring item = q.take(obj.get(), kind, full, e);
+    std::wstring item;
+    if (bench_holds(full)) e = ERROR_SHARING_VIOLATION;
+    else item = q.take(obj.get(), kind, full, e);
     if (!item.empty()) {
         o.record.push_back({kind, full, L"quarantined", item});
         o.code = 0;

@@ -196,6 +196,12 @@ DWORD open_folder_under(const std::wstring& base, const std::wstring& path, ACCE
 // caller holds PATH's parent. Nothing in the shipping build.
 void bench_swap(const std::wstring& path);
 
+// The bench's build only: the stand-in for Windows' refusal to move a file a
+// program has open, or a folder that holds one (Wine moves the folder): true
+// for the file _DuvBenchHeld names and each folder above it. Always false in
+// the shipping build.
+bool bench_holds(const std::wstring& path);
+
 // Names compared as the file system compares them: letter case ignored by
 // the system's own up-case table, otherwise code unit by code unit.
 wchar_t upcase(wchar_t c);

@@ -110,6 +110,17 @@ void bench_swap(const std::wstring& path) {
 #endif
 }
 
+bool bench_holds(const std::wstring& path) {
+#ifdef DUV_BENCH_HOOKS
+    const std::wstring held = environment(L"_DuvBenchHeld");
+    if (held.empty() || held.size() < path.size() || !same_name(held.substr(0, path.size()), path)) return false;
+    return held.size() == path.size() || held[path.size()] == L'\\';
+#else
+    (void)path;
+    return false;
+#endif
+}
+
 void Handle::reset(HANDLE h) {
     if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     h_ = h;

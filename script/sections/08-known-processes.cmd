@@ -112,8 +112,9 @@ set _Pid=
 if defined _EndedAny if defined _DuvTool "%_DuvTool%" record --each _Ended/ process
 set _EndedAny=
 set "_Ended/=1"
-set _Ended/>C:\DUV\Private\Running.txt
-for /f "delims==" %%v in (C:\DUV\Private\Running.txt) do set "%%v="
+set _Ended/>C:\DUV\Private\Ended.txt
+for /f "delims==" %%v in (C:\DUV\Private\Ended.txt) do set "%%v="
+del C:\DUV\Private\Ended.txt
 rd /s /q C:\DUV\Running
 rd /s /q C:\DUV\Ended
 del C:\DUV\Private\Running.txt
