@@ -1,7 +1,9 @@
 """Browser reset: the section's time and the data it sets aside, with the
 Chrome profile Default and the first Firefox profile each holding 10 MB and
 then 500 MB of cache. Chrome's backup is a rename; Firefox's Profiles is
-renamed and copied back whole, so its cost grows with its size. Figures only."""
+renamed and copied back whole (by the carried tool), so its cost grows with
+its size. The section runs as in a run, with the opening and closing
+sections and the tool; their cost is the same at both sizes. Figures only."""
 from __future__ import annotations
 
 import os
@@ -16,21 +18,19 @@ def _size(p: Path) -> int:
 
 
 def run(build: Path) -> None:
-    from machines import new_machine, script
+    from machines import FRAME, new_machine, run as run_sections
     from simbench.browsers import chrome, chrome_data, firefox, firefox_data
     from simbench.machine import Kind
-    section = script(("20",))
     rows = []
     for mb in SIZES_MB:
         m = new_machine(f"bench-browsers{mb}", Kind())
         user = m.kind.user
         chrome(m, size=mb << 20)
         firefox(m, size=mb << 20)
-        m.mkdir("C:\\DUV")
-        m.put("C:\\Bench\\section.bat", section)
-        m.run("C:\\windows\\system32\\cmd.exe", "/c", "ver", timeout=120)    # the machine is up
+        m.settings(timeout__max_wait=0, notepad__close_after=1)
+        m.boot()
         t0 = time.monotonic()
-        m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\Bench\\section.bat", timeout=3600)
+        run_sections(m, "/s", sections=FRAME + ("20",), boot=False, timeout=3600)
         seconds = time.monotonic() - t0
         m.stop()
         aside_c = _size(m.path(f"{chrome_data(user)}\\Default_Infected"))
