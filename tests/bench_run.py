@@ -14,6 +14,7 @@ waits 0 s (bench setting); what is left of section 01 is its own cost."""
 from __future__ import annotations
 
 import re
+import shutil
 import subprocess
 import threading
 import time
@@ -50,9 +51,19 @@ def _timed(m, text: bytes):
     """Run the script; {section: seconds}, {section: Counter of programs}, console."""
     from simbench.wine import WINE, check_isolated, pinned
 
+    from machines import QUARANTINE, TOOL, bench
+
     m.put("C:\\DUV.bat", text)
+    # The launcher's part, as the tests' runs do it: the working folder made
+    # anew, the carried tool in its private folder, the run's quarantine.
+    work = m.path("C:\\DUV")
+    if work.is_dir() and not work.is_symlink():
+        shutil.rmtree(work)
+    work.mkdir(exist_ok=True)
+    m.put(TOOL, bench().tool(machine=m).read_bytes())
     err, out = m.root / "bench-trace.txt", m.root / "bench-console.txt"
-    env = m._env({"WINEDEBUG": "-all,trace+loaddll"})
+    env = m._env({"WINEDEBUG": "-all,trace+loaddll", "_DuvTool": TOOL,
+                  "_DuvQuarantine": f"{QUARANTINE}\\bench-{time.time_ns()}"})
     check_isolated(m.prefix)
     seen: list[tuple[str, float]] = []
     with open(err, "wb") as e, open(out, "wb") as o:
