@@ -179,3 +179,20 @@ def test_every_item_is_recorded_once(quarantined):
     m, r, lines = quarantined
     keys = [(k, i.lower()) for k, i, _, _ in lines]
     assert len(keys) == len(set(keys)), [k for k in keys if keys.count(k) > 1]
+
+
+def test_a_task_definition_goes_back_into_the_real_system_folder():
+    """The shipped 32-bit tool on 64-bit Windows takes the task definitions
+    from the real (64-bit) System32\\Tasks; the restore tool puts them back
+    there, not into SysWOW64, which a 32-bit program sees under that name."""
+    m = new_machine("restore-system32", Kind(), lane="32")
+    task = "C:\\Windows\\System32\\Tasks\\Evil Updater"
+    m.put(task, TASK)
+    run(m, "/s", sections=FRAME + ("11",))
+    assert not m.exists(task)
+    m.boot()
+    out = m.run(m.cmd, "/c", "C:\\DUV\\Restore.bat", "/all", timeout=300).stdout.replace("\r\n", "\n")
+    m.stop()
+    assert f"{task}: put back.".lower() in out.lower(), out
+    assert m.path(task).read_bytes() == TASK
+    assert not m.exists("C:\\Windows\\SysWOW64\\Tasks\\Evil Updater")

@@ -585,8 +585,36 @@ void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& l
     }
 }
 
+// While it lives, a 32-bit tool on 64-bit Windows sees the real (64-bit)
+// system folder under System32 when PATH lies there: the remover took such
+// items from the real one (it opens System32 with the redirection off), and
+// they go back there the same way.
+class RealSystemFolder {
+public:
+    explicit RealSystemFolder(const std::wstring& path) {
+        wchar_t windows[MAX_PATH];
+        const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        const std::wstring system = std::wstring(windows, n) + L"\\System32";
+        BOOL wow64 = FALSE;
+        IsWow64Process(GetCurrentProcess(), &wow64);
+        const bool below = n && path.size() >= system.size() && same_name(path.substr(0, system.size()), system) &&
+                           (path.size() == system.size() || path[system.size()] == L'\\');
+        if (wow64 && below) off_ = Wow64DisableWow64FsRedirection(&old_) != FALSE;
+    }
+    ~RealSystemFolder() {
+        if (off_) Wow64RevertWow64FsRedirection(old_);
+    }
+    RealSystemFolder(const RealSystemFolder&) = delete;
+    RealSystemFolder& operator=(const RealSystemFolder&) = delete;
+
+private:
+    PVOID old_ = nullptr;
+    bool off_ = false;
+};
+
 std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (item.state == L"restored") return L"already put back";
+    const RealSystemFolder real(item.original);
     if (item.state == L"saved") return L"a copy kept before a change; not put back";
     const std::wstring& to = item.original;
     const size_t cut = to.find_last_of(L'\\');
