@@ -4,6 +4,8 @@ too, a link moved as a link), the task definitions, the services' registry
 keys, the hosts file before it is rewritten, Phase 3's files in C:\\, an
 earlier run's browser backups. Each item is recorded once, in UTF-8 with a
 byte order mark, with where the quarantine keeps it."""
+import os
+
 import pytest
 
 from machines import FRAME, QUARANTINE, new_machine, run
@@ -34,6 +36,7 @@ SEEDED = [
 ]
 SERVICES = {"TBSrv": ("C:\\Program Files\\TB\\tbsrv.exe", False),
             "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False)}   # qknfd: only marked for deletion
+SHARED = "C:\\Windows\\System32\\shared-file.dll"
 TBSRV = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\TBSrv"
 # Values of every kind the kept key must give back to reg import: quotes and
 # backslashes in strings, letters above 127, a binary value long enough to
@@ -73,6 +76,9 @@ def quarantined():
         m.put(path, data)
     m.put(HOSTS, HOSTS_HIJACKED)
     make_link(m, TEMP + "\\shortcut-to-target", "C:\\Target")
+    # A hard link a user made in Temp to a file of the system folder.
+    m.put(SHARED, b"system file")
+    os.link(m.path(SHARED), m.path(TEMP + "\\shared.tmp"))
     attribs = [f'attrib {a} "{p}"' for p, _, a in SEEDED if a]
     m.put("C:\\SimBench\\attrib.bat", "\r\n".join(attribs + [""]))
     m.run("C:\\windows\\system32\\cmd.exe", "/c", "C:\\SimBench\\attrib.bat")
@@ -196,3 +202,15 @@ def test_a_task_definition_goes_back_into_the_real_system_folder():
     assert f"{task}: put back.".lower() in out.lower(), out
     assert m.path(task).read_bytes() == TASK
     assert not m.exists("C:\\Windows\\SysWOW64\\Tasks\\Evil Updater")
+
+
+def test_a_hard_link_is_moved_but_the_file_it_shares_keeps_its_descriptor(quarantined):
+    """A hard link in Temp to a file of the system folder is one file with it:
+    the name goes into the quarantine, but the protected descriptor would lock
+    the system file too, so it is not given, and the item says so."""
+    m, r, lines = quarantined
+    item = where_of(lines, "file", TEMP + "\\shared.tmp")[3]
+    run_folder, number = item.rsplit("\\", 1)
+    listed = m.path(run_folder + "\\Items.txt").read_bytes().decode("utf-8-sig").splitlines()
+    assert [l.split("\t")[3] for l in listed if l.split("\t")[0] == number] == ["quarantined (not all protected)"]
+    assert m.path(SHARED).read_bytes() == b"system file"

@@ -227,7 +227,8 @@ int copy_verb(const std::vector<std::wstring>& args) {
 // page (as the interpreter's echo writes a line), as the whole of FILE. The
 // folder FILE is in is opened from BASE down, never through a link; FILE is
 // made there, or, when it is there as a plain file, written over through
-// its own handle. A link or a folder of its name is left alone: 2.
+// its own handle. A link, a folder or a file with other hard links of its
+// name is left alone: 2.
 int write_verb(const std::vector<std::wstring>& args) {
     std::wstring base;
     std::vector<std::wstring> rest;
@@ -256,7 +257,8 @@ int write_verb(const std::vector<std::wstring>& args) {
     if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) {
         if (open_at(parent.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, file)) return 1;
         const Facts f = facts_at(parent.get(), name, file.get());
-        if (f.link || f.folder) return 2;
+        // A hard link to another file would carry the text there.
+        if (f.link || f.folder || f.names > 1) return 2;
         FILE_END_OF_FILE_INFO end{};
         if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end)) return 1;
         e = 0;

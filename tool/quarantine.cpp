@@ -156,7 +156,11 @@ void keep_tree(HANDLE obj, const std::wstring& rel, std::wstring& out, bool prot
     Facts f = facts_of(obj);
     out += rel + L"\t" + std::to_wstring(f.attributes) + L"\t" + hex64(f.created) + L"\t" + hex64(f.accessed) +
            L"\t" + hex64(f.written) + L"\t" + descriptor_text(obj) + L"\r\n";
-    if (protect && !give_descriptor(obj, protected_descriptor(), false)) ++unprotected;
+    // A file with other hard links is one object with them: its descriptor
+    // is theirs too (a user links a system file into a folder the run
+    // empties), so it keeps it, and the item says so.
+    if (protect && !f.folder && f.names > 1) ++unprotected;
+    else if (protect && !give_descriptor(obj, protected_descriptor(), false)) ++unprotected;
     if (!f.folder || f.link) return;
     std::vector<Listed> children;
     if (!list_folder(obj, children)) return;

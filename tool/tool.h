@@ -149,6 +149,7 @@ private:
 struct Facts {
     bool known = false, folder = false, link = false;
     DWORD attributes = 0, tag = 0, volume = 0;
+    DWORD names = 1;   // a file's hard links: more than one, and it is shared with other places
     FILETIME created{}, accessed{}, written{};
 };
 Facts facts_of(HANDLE h);

@@ -287,6 +287,7 @@ Facts facts_of(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(h, &info)) {
         f.volume = info.dwVolumeSerialNumber;
+        f.names = info.nNumberOfLinks ? info.nNumberOfLinks : 1;
         f.created = info.ftCreationTime;
         f.accessed = info.ftLastAccessTime;
         f.written = info.ftLastWriteTime;
