@@ -77,9 +77,9 @@ bool copy_bytes(HANDLE from, HANDLE to) {
 
 // Copies what the held folder SRC (full path SRC_PATH) holds into the held,
 // new folder DEST; false at the first link or failure, said in C.
-bool copy_tree(HANDLE src, const std::wstring& src_path, HANDLE dest, Copying& c) {
+bool copy_tree(HANDLE src, const std::wstring& src_path, HANDLE dest, Copying& c, unsigned depth = 0) {
     std::vector<Listed> listed;
-    if (!list_folder(src, listed)) {
+    if (depth >= kDeepest || !list_folder(src, listed)) {
         c.failed = src_path;
         return false;
     }
@@ -103,9 +103,15 @@ bool copy_tree(HANDLE src, const std::wstring& src_path, HANDLE dest, Copying& c
             c.link = full;
             return false;
         }
+        // A file with other hard links may be one a user linked in from where
+        // only administrators read: it is not copied where the user reads.
+        if (!f.folder && f.names > 1) {
+            c.failed = full;
+            return false;
+        }
         Handle made;
         if (f.folder) {
-            if (make_folder_at(dest, l.name, made) || !copy_tree(h.get(), full, made.get(), c)) {
+            if (make_folder_at(dest, l.name, made) || !copy_tree(h.get(), full, made.get(), c, depth + 1)) {
                 if (c.link.empty() && c.failed.empty()) c.failed = full;
                 return false;
             }
@@ -153,15 +159,15 @@ std::wstring trimmed(std::wstring p) {
 int copy_verb(const std::vector<std::wstring>& args) {
     std::wstring base, link_file;
     std::vector<std::wstring> paths, only;
-    bool in_only = false;
+    bool in_only = false, only_given = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == L"--base" && i + 1 < args.size()) base = trimmed(args[++i]), in_only = false;
         else if (args[i] == L"--link-file" && i + 1 < args.size()) link_file = args[++i], in_only = false;
-        else if (args[i] == L"--only") in_only = true;
+        else if (args[i] == L"--only") in_only = only_given = true;
         else if (in_only) only.push_back(args[i]);
         else paths.push_back(trimmed(args[i]));
     }
-    if (paths.size() != 2 || base.empty()) {
+    if (paths.size() != 2 || base.empty() || (only_given && only.empty())) {
         duv::say("copy SRC DEST --base BASE [--link-file FILE] [--only NAME ...]");
         return 1;
     }
@@ -193,12 +199,15 @@ int copy_verb(const std::vector<std::wstring>& args) {
                 c.link = full;
                 break;
             }
+            // Not there (or a folder of the name): nothing to copy. Any other
+            // failure, a file with other hard links among them, fails the copy.
+            const bool missing = opened == ERROR_FILE_NOT_FOUND || (!opened && f.folder);
             Handle file;
-            if (opened || f.folder || make_file_at(made.get(), name, file) || !copy_bytes(h.get(), file.get()) ||
-                !finish(h.get(), file.get(), f)) {
-                if (!opened && !f.folder) c.failed = full;
-                std::printf("%s\n        0 file(s) copied.\n", opened || f.folder ? "The system cannot find the file specified."
-                                                                              : "Access is denied.");
+            if (missing || opened || f.names > 1 || make_file_at(made.get(), name, file) ||
+                !copy_bytes(h.get(), file.get()) || !finish(h.get(), file.get(), f)) {
+                if (!missing) c.failed = full;
+                std::printf("%s\n        0 file(s) copied.\n",
+                            missing ? "The system cannot find the file specified." : "Access is denied.");
                 continue;
             }
             std::printf("        1 file(s) copied.\n");

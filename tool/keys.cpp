@@ -51,18 +51,21 @@ std::wstring hex_value(const std::wstring& head, DWORD type, const BYTE* data, D
 }
 
 // A string value the plain form can hold: whole characters, one ending
-// zero and none before it.
+// zero and none before it, and no line break (which would end the line in
+// the middle of the value, and what followed would be read as lines of
+// their own).
 bool plain_string(const BYTE* data, DWORD size) {
     if (size < 2 || size % 2) return false;
     const wchar_t* w = reinterpret_cast<const wchar_t*>(data);
     const DWORD n = size / 2;
     for (DWORD i = 0; i + 1 < n; ++i)
-        if (w[i] == 0) return false;
+        if (w[i] == 0 || w[i] == L'\r' || w[i] == L'\n') return false;
     return w[n - 1] == 0;
 }
 
-// The key KEY (its full name NAME) and every key below it, in the format.
-void write_key(HKEY key, const std::wstring& name, std::wstring& out) {
+// The key KEY (its full name NAME) and every key below it, in the format;
+// WHOLE false when a key below could not be read.
+void write_key(HKEY key, const std::wstring& name, std::wstring& out, bool& whole) {
     out += L"[" + name + L"]\r\n";
     DWORD subkeys = 0, longest_sub = 0, values = 0, longest_name = 0, longest_data = 0;
     RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longest_sub, nullptr, &values, &longest_name,
@@ -105,17 +108,21 @@ void write_key(HKEY key, const std::wstring& name, std::wstring& out) {
         if (e != ERROR_SUCCESS) break;
         const std::wstring child(sub.data(), slen);
         HKEY h = nullptr;
-        if (RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) continue;
-        write_key(h, name + L"\\" + child, out);
+        if (RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) {
+            whole = false;
+            continue;
+        }
+        write_key(h, name + L"\\" + child, out, whole);
         RegCloseKey(h);
     }
 }
 
 }  // namespace
 
-std::wstring key_text(HKEY key, const std::wstring& name) {
+std::wstring key_text(HKEY key, const std::wstring& name, bool& whole) {
     std::wstring out = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n";
-    write_key(key, name, out);
+    whole = true;
+    write_key(key, name, out, whole);
     return out;
 }
 
@@ -126,12 +133,21 @@ int save_service_keys(const std::wstring& prefix) {
     for (const auto& v : environment_items(prefix)) {
         const std::wstring& service = v.first;
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kServicesKey + service).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
-                          &key) != ERROR_SUCCESS) {
+        const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kServicesKey + service).c_str(), 0,
+                                          KEY_READ | KEY_WOW64_64KEY, &key);
+        if (opened == ERROR_FILE_NOT_FOUND) {
             worst = std::max(worst, 1);
             continue;
         }
-        const std::wstring text = key_text(key, L"HKEY_LOCAL_MACHINE\\" + std::wstring(kServicesKey) + service);
+        if (opened != ERROR_SUCCESS) {
+            // The service goes all the same: the record says its key was not kept.
+            record({{L"service key", service, L"could not be saved", L""}});
+            worst = 3;
+            continue;
+        }
+        bool whole = true;
+        const std::wstring text =
+            key_text(key, L"HKEY_LOCAL_MACHINE\\" + std::wstring(kServicesKey) + service, whole);
         RegCloseKey(key);
         HANDLE f = CreateFileW(kKeptKey, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -146,6 +162,9 @@ int save_service_keys(const std::wstring& prefix) {
         CloseHandle(f);
         const int code = ok ? save_verb({kKeptKey, L"service key", L"--item", service}) : 3;
         if (!ok) record({{L"service key", service, L"could not be saved", L""}});
+        if (ok && !whole)
+            main_log({L"The registry key of the service " + service +
+                      L" was kept without a key below it that could not be read."});
         DeleteFileW(kKeptKey);
         worst = std::max(worst, code);
     }

@@ -152,7 +152,8 @@ bool rewrite_at(HANDLE folder, const std::wstring& name, const std::vector<std::
 // The facts of the held OBJ and everything below it (never entering a
 // link), one line each, relative path first; each object then gets the
 // protected descriptor when PROTECT.
-void keep_tree(HANDLE obj, const std::wstring& rel, std::wstring& out, bool protect, unsigned& unprotected) {
+void keep_tree(HANDLE obj, const std::wstring& rel, std::wstring& out, bool protect, unsigned& unprotected,
+               unsigned depth = 0) {
     Facts f = facts_of(obj);
     out += rel + L"\t" + std::to_wstring(f.attributes) + L"\t" + hex64(f.created) + L"\t" + hex64(f.accessed) +
            L"\t" + hex64(f.written) + L"\t" + descriptor_text(obj) + L"\r\n";
@@ -163,6 +164,10 @@ void keep_tree(HANDLE obj, const std::wstring& rel, std::wstring& out, bool prot
     else if (protect && !give_descriptor(obj, protected_descriptor(), false)) ++unprotected;
     if (!f.folder || f.link) return;
     std::vector<Listed> children;
+    if (depth >= kDeepest) {
+        ++unprotected;
+        return;
+    }
     if (!list_folder(obj, children)) return;
     for (const Listed& c : children) {
         Handle h;
@@ -172,7 +177,7 @@ void keep_tree(HANDLE obj, const std::wstring& rel, std::wstring& out, bool prot
             ++unprotected;
             continue;
         }
-        keep_tree(h.get(), rel.empty() ? c.name : rel + L"\\" + c.name, out, protect, unprotected);
+        keep_tree(h.get(), rel.empty() ? c.name : rel + L"\\" + c.name, out, protect, unprotected, depth + 1);
     }
 }
 
@@ -181,9 +186,10 @@ bool is_number(const std::wstring& s) {
 }
 
 // Deletes the held OBJ and everything below it, never entering a link.
-bool delete_tree(HANDLE obj) {
+bool delete_tree(HANDLE obj, unsigned depth = 0) {
     Facts f = facts_of(obj);
     bool all = true;
+    if (depth >= kDeepest) return false;
     if (f.folder && !f.link) {
         std::vector<Listed> children;
         list_folder(obj, children);
@@ -195,7 +201,7 @@ bool delete_tree(HANDLE obj) {
                 all = false;
                 continue;
             }
-            all = delete_tree(h.get()) && all;
+            all = delete_tree(h.get(), depth + 1) && all;
         }
     }
     if (f.attributes & FILE_ATTRIBUTE_READONLY) {
@@ -562,9 +568,9 @@ void put_facts_back(HANDLE top, const std::vector<std::wstring>& lines) {
 // TO (full path TO_PATH), each object by its handle and only where its place
 // is free; a folder whose place holds a plain folder (what stayed of it) is
 // merged in turn. LEFT counts the objects that stay in the quarantine.
-void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& left) {
+void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& left, unsigned depth = 0) {
     std::vector<Listed> listed;
-    if (!list_folder(from, listed)) {
+    if (depth >= kDeepest || !list_folder(from, listed)) {
         ++left;
         return;
     }
@@ -583,7 +589,7 @@ void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& l
         }
         const Facts here = e ? Facts() : facts_at(to, l.name, there.get()), moved = facts_of(mine.get());
         if (!e && here.folder && !here.link && moved.folder && !moved.link)
-            merge_back(mine.get(), there.get(), joined(to_path, l.name), left);
+            merge_back(mine.get(), there.get(), joined(to_path, l.name), left, depth + 1);
         else
             ++left;
     }

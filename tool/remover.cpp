@@ -60,9 +60,9 @@ struct Outcome {
 // Moves what can move of the held folder OBJ (full path FULL) into the
 // quarantine item made for it, piece by piece; LEFT gets what stays.
 void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE made, const std::wstring& item,
-                 const std::wstring& rel, std::vector<std::wstring>& left) {
+                 const std::wstring& rel, std::vector<std::wstring>& left, unsigned depth = 0) {
     std::vector<Listed> children;
-    if (!list_folder(obj, children)) {
+    if (depth >= kDeepest || !list_folder(obj, children)) {
         left.push_back(full);
         return;
     }
@@ -87,7 +87,7 @@ void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE mad
             Handle sub;
             if (make_folder_at(made, c.name, sub) == 0) {
                 const size_t said = left.size();
-                take_pieces(q, h.get(), path, sub.get(), item, child_rel, left);
+                take_pieces(q, h.get(), path, sub.get(), item, child_rel, left, depth + 1);
                 FILE_DISPOSITION_INFO d{TRUE};
                 if (SetFileInformationByHandle(h.get(), FileDispositionInfo, &d, sizeof d)) continue;
                 // A folder that stays for what stayed in it is said by that.
@@ -132,7 +132,7 @@ Outcome remove_entry(Quarantine& q, HANDLE parent, const std::wstring& parent_pa
         o.code = 0;
         return o;
     }
-    if (!f.folder || f.link || !q.open()) {
+    if (!f.folder || f.link || e == ERROR_NOT_SAME_DEVICE || !q.open()) {
         o.record.push_back({kind, full, L"could not be removed", L""});
         o.log.push_back(L"The " + kind + L" \"" + full + L"\" could not be removed (" + windows_says(e) + L").");
         o.code = 3;
@@ -369,6 +369,7 @@ Options options_of(const std::vector<std::wstring>& args, size_t from) {
     for (size_t i = from; i < args.size(); ++i) {
         const std::wstring& a = args[i];
         const bool has_value = i + 1 < args.size();
+        if (a.compare(0, 2, L"--") == 0 && a != L"--match" && a != L"--folder-match") list = nullptr;
         if (a == L"--files-only") o.want = 'f';
         else if (a == L"--folders-only") o.want = 'd';
         else if (a == L"--visible") o.visible = true;
@@ -378,6 +379,7 @@ Options options_of(const std::vector<std::wstring>& args, size_t from) {
         else if (a == L"--kind" && has_value) {
             const std::wstring& k = args[++i];
             o.want = k == L"file" ? 'f' : k == L"folder" ? 'd' : 'a';
+            if (k != L"file" && k != L"folder" && k != L"any") o.bad = true;
         } else if (a == L"--match" && has_value) (list = &o.patterns)->push_back(args[++i]);
         else if (a == L"--folder-match" && has_value) (list = &o.folder_patterns)->push_back(args[++i]);
         else if (a == L"--base" && has_value) o.base = trimmed_root(args[++i]);
@@ -489,7 +491,7 @@ int open_below(const std::wstring& path, const std::wstring& base, const std::ws
 // What one emptying takes from the held folder H (full path PATH), and, with
 // --tree, from the plain folders below it.
 int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o, std::vector<RecordLine>& record,
-             std::vector<std::wstring>& log, std::vector<std::wstring>& deleted) {
+             std::vector<std::wstring>& log, std::vector<std::wstring>& deleted, unsigned depth = 0) {
     int code = 0;
     std::vector<Listed> listed;
     list_folder(h, listed);
@@ -510,6 +512,10 @@ int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o
         }
         if (o.tree && folder) {
             const std::wstring full = joined(path, l.name);
+            if (depth + 1 >= kDeepest) {
+                log.push_back(L"The folder \"" + full + L"\" was left alone: it lies too deep.");
+                continue;
+            }
             bench_swap(full);
             Handle sub;
             if (open_at(h, l.name, kListAccess, sub)) continue;
@@ -519,7 +525,7 @@ int empty_in(Quarantine& q, HANDLE h, const std::wstring& path, const Options& o
                     log.push_back(L"The folder \"" + full + L"\" was left alone: \"" + full + L"\" is a link.");
                 continue;
             }
-            if (f.folder && passes(o, 0) && empty_in(q, sub.get(), full, o, record, log, deleted) == 3) code = 3;
+            if (f.folder && empty_in(q, sub.get(), full, o, record, log, deleted, depth + 1) == 3) code = 3;
             continue;
         }
         if (!o.patterns.empty() &&
@@ -586,12 +592,15 @@ int empty_verb(const std::vector<std::wstring>& args) {
         h.reset(CreateFileW((L"\\\\?\\" + open_as).c_str(), kListAccess,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        Wow64RevertWow64FsRedirection(redirection);
         code = h.valid() && !facts_of(h.get()).link ? 0 : 1;
     } else {
         code = open_below(open_as, o.base, root, h, log);
     }
+    // The entries are opened relative to the folder's handle; the translation
+    // stays off until they are all taken, so that none is looked for in the
+    // 32-bit folder instead.
     if (code == 0) code = empty_in(q, h.get(), root, o, record_lines, log, deleted);
+    if (off) Wow64RevertWow64FsRedirection(redirection);
     main_log(log);
     record(record_lines);
     append_lines(o.log_file, deleted);

@@ -145,6 +145,11 @@ private:
     HANDLE h_ = nullptr;
 };
 
+// How many folders deep the tool goes into a tree a user can write (each
+// level a call of its own): a user can make a tree deep enough to exhaust
+// the stack. What lies deeper is left as it is, and said.
+const unsigned kDeepest = 200;
+
 // What a held object is.
 struct Facts {
     bool known = false, folder = false, link = false;
@@ -339,8 +344,9 @@ int run_step(const std::wstring& verb, const std::vector<std::wstring>& args);
 // --- keys.cpp ----------------------------------------------------------------------------
 
 // The text reg import reads for the held KEY, named NAME (HKEY_LOCAL_MACHINE\...),
-// and every key below it: the version 5 format, UTF-16 with its byte order mark.
-std::wstring key_text(HKEY key, const std::wstring& name);
+// and every key below it: the version 5 format, UTF-16 with its byte order
+// mark; WHOLE false when a key below could not be read.
+std::wstring key_text(HKEY key, const std::wstring& name, bool& whole);
 // save --service-keys PREFIX: each service named by a variable PREFIX+NAME of
 // the environment has its key kept in the quarantine, recorded as "service key".
 int save_service_keys(const std::wstring& prefix);

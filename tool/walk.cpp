@@ -61,7 +61,10 @@ const Native& native() {
 DWORD create_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG options, ULONG disposition,
                 ULONG attributes, bool any_case, Handle& out) {
     const Native& n = native();
-    if (!n.create || name.empty() || name.size() > 32000) return ERROR_INVALID_NAME;
+    // One component only: the system would walk a longer name's folders
+    // itself, following any link among them.
+    if (!n.create || name.empty() || name.size() > 32000 || name.find(L'\\') != std::wstring::npos)
+        return ERROR_INVALID_NAME;
     CountedText text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                      static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<PWSTR>(name.c_str())};
     ObjectAttributes oa{sizeof(ObjectAttributes), parent, &text, any_case ? kObjCaseInsensitive : 0, nullptr,
