@@ -36,6 +36,7 @@ SEEDED = [
 ]
 SERVICES = {"TBSrv": ("C:\\Program Files\\TB\\tbsrv.exe", False),
             "qknfd": ("C:\\Program Files\\qk\\qknfd.exe", False)}   # qknfd: only marked for deletion
+DEEP = HOME + "\\AppData\\Local\\deep"
 SHARED = "C:\\Windows\\System32\\shared-file.dll"
 TBSRV = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\TBSrv"
 # Values of every kind the kept key must give back to reg import: quotes and
@@ -76,6 +77,9 @@ def quarantined():
         m.put(path, data)
     m.put(HOSTS, HOSTS_HIJACKED)
     make_link(m, TEMP + "\\shortcut-to-target", "C:\\Target")
+    # A tree deeper than the tool walks, a .tmp file at its top and its bottom.
+    m.put(DEEP + "\\top.tmp", b"T")
+    m.put(DEEP + "\\d" * 205 + "\\bottom.tmp", b"T")
     # A hard link a user made in Temp to a file of the system folder.
     m.put(SHARED, b"system file")
     os.link(m.path(SHARED), m.path(TEMP + "\\shared.tmp"))
@@ -214,3 +218,13 @@ def test_a_hard_link_is_moved_but_the_file_it_shares_keeps_its_descriptor(quaran
     listed = m.path(run_folder + "\\Items.txt").read_bytes().decode("utf-8-sig").splitlines()
     assert [l.split("\t")[3] for l in listed if l.split("\t")[0] == number] == ["quarantined (not all protected)"]
     assert m.path(SHARED).read_bytes() == b"system file"
+
+
+def test_a_tree_deeper_than_the_tool_walks_is_left_there_and_said(quarantined):
+    """A user can make a tree deep enough to exhaust the stack of a walk that
+    calls itself per level; the tool goes 200 folders deep and says where it
+    stopped."""
+    m, r, lines = quarantined
+    assert where_of(lines, "file", DEEP + "\\top.tmp")[2] == "quarantined"
+    assert m.exists(DEEP + "\\d" * 205 + "\\bottom.tmp")
+    assert any(l.endswith("was left alone: it lies too deep.") and "\\deep\\d\\" in l for l in r.log()), r.log()
