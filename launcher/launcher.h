@@ -343,6 +343,9 @@ Hold judge_existing(bool opened, bool owner_admin);
 // Takes the run's object; HANDLE gets it (not inheritable) when taken.
 Hold take_the_run(HANDLE& handle);
 extern const wchar_t kRunObjectName[];
+// Whether a run holds its object now (one owned by Administrators or SYSTEM):
+// the restore tool puts nothing back under a run.
+bool run_under_way();
 
 // --- companion.cpp -----------------------------------------------------------------------
 

@@ -120,4 +120,16 @@ Hold take_the_run(HANDLE& handle) {
     return hold;
 }
 
+bool run_under_way() {
+    HANDLE h = OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, kRunObjectName);
+    if (!h) return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const bool ours = GetSecurityInfo(h, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                      nullptr, &sd) == ERROR_SUCCESS && is_admin_or_system(owner);
+    if (sd) LocalFree(sd);
+    CloseHandle(h);
+    return ours;
+}
+
 }  // namespace duv

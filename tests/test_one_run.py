@@ -4,13 +4,15 @@ user's desktop: the launcher with a probe script in place of the real one
 import pytest
 
 from conftest import built
-from machines import FRAME, bench, new_machine, run
+from machines import FRAME, TOOL, bench, new_machine, run
 from simbench.machine import Diff, Kind
 from test_exit_codes import duv_carrying
 from test_launcher import check, lines
 
 UNDER_WAY = "Another run of DUV is under way on this computer."
 STOPPED = "DUV has stopped before changing anything."
+RESTORE_UNDER_A_RUN = ("A run of DUV is under way on this computer: nothing was put back. Run Restore.bat again "
+                       "when it has finished.")
 CLOSE_NOTEPAD = "C:\\SimBench\\close-notepad"
 TASKKILL = "C:\\windows\\system32\\taskkill.exe"
 
@@ -63,12 +65,16 @@ def a_second_run_changes_nothing(m):
 
 
 def test_two_runs_started_together():
-    """The second changes nothing and ends with 5; the first completes, its
-    record whole (one run of the script, its end mark this run's)."""
+    """The second changes nothing and ends with 5, the restore tool puts
+    nothing back; the first completes, its record whole (one run of the
+    script, its end mark this run's)."""
     m = probe_machine("two-runs")
     first = first_run_paused(m)
     try:
         a_second_run_changes_nothing(m)
+        # Nor does the restore tool put anything back under a run.
+        r = m.run(TOOL, "restore", "/all", timeout=120)
+        assert (r.returncode, lines(r.stdout)) == (1, [RESTORE_UNDER_A_RUN])
         m.run(TASKKILL, "/f", "/im", "timeout.exe", timeout=60)
         first.wait(timeout=120 * m.patience)
         assert exit_code(m, 1) == 0

@@ -231,6 +231,67 @@ def test_held_files_are_never_deleted_unrecorded(seeded):
     assert m.exists(HELD) or m.exists(row[0][3] + "\\in use.dat")
 
 
+def test_a_partial_restore_gives_nothing_recorded_to_what_a_user_put_in_the_folder():
+    """What stayed of a folder kept in part is the user's: a hard link they put
+    there, named like a file the quarantine keeps and sharing a file they
+    cannot change, keeps its place, and the kept file's recorded attributes,
+    times (and, on Windows, descriptor) are never put on it."""
+    from machines import bench
+    folder = "C:\\ProgramData\\zango"
+    shared = "C:\\Keep\\system.ini"
+    m = new_machine("partial-restore", Kind())
+    m.put(TOOL, bench().tool(machine=m).read_bytes())
+    m.put(f"{folder}\\in use.dat", b"held")
+    m.put(f"{folder}\\free.dat", b"x")
+    m.put(f"{folder}\\taken.dat", b"t")
+    set_attributes(m, f"{folder}\\taken.dat", "HR")
+    os.utime(m.path(f"{folder}\\taken.dat"), ns=(1_400_000_000_000_000_000,) * 2)
+    m.put(shared, b"system")
+    m.boot()
+    try:
+        env = {"_DuvQuarantine": f"{QUARANTINE}\\1-1"}
+        m.run(TOOL, "begin", env=env, timeout=300)
+        m.run(TOOL, "folders", "C:\\ProgramData", env={**env, "_DuvBenchHeld": f"{folder}\\in use.dat"},
+              timeout=300)
+        assert not m.exists(f"{folder}\\taken.dat") and m.exists(f"{folder}\\in use.dat")
+        os.link(m.path(shared), m.path(f"{folder}\\taken.dat"))
+        os.utime(m.path(shared), ns=(1_600_000_000_000_000_000,) * 2)
+        shared_attributes = attributes(m.path(shared))
+        out = m.run(m.cmd, "/c", "C:\\DUV\\Restore.bat", "/all", timeout=300).stdout.replace("\r\n", "\n")
+    finally:
+        m.stop()
+    assert f"{folder}: put back in part: 1 objects found their places taken" in out, out
+    assert m.read(f"{folder}\\free.dat") == "x"
+    assert m.path(shared).read_bytes() == b"system"
+    assert m.path(shared).stat().st_mtime_ns == 1_600_000_000_000_000_000
+    assert attributes(m.path(shared)) == shared_attributes
+
+
+def test_the_quarantine_keeps_the_ten_newest_runs_that_kept_anything():
+    """Twelve runs that each kept a file, then three that found nothing: a new
+    run keeps the ten newest that kept anything and itself, and the restore
+    tool's /all acts on the newest that kept anything."""
+    from machines import bench
+    m = new_machine("quarantine-runs", Kind())
+    m.put(TOOL, bench().tool(machine=m).read_bytes())
+    m.boot()
+    try:
+        for n in range(1, 17):
+            env = {"_DuvQuarantine": f"{QUARANTINE}\\{n}-{n}"}
+            m.run(TOOL, "begin", env=env, timeout=300)
+            if n <= 12:
+                m.put(f"C:\\T\\{n}.tmp", b"x")
+                m.run(TOOL, "empty", "C:\\T", "--files-only", "--match", "*.tmp", env=env, timeout=300)
+                assert not m.exists(f"C:\\T\\{n}.tmp")
+        out = m.run(m.cmd, "/c", "C:\\DUV\\Restore.bat", "/all", timeout=300).stdout.replace("\r\n", "\n")
+    finally:
+        m.stop()
+    runs = sorted(p.name for p in m.path(QUARANTINE).iterdir())
+    assert runs == sorted([f"{n}-{n}" for n in range(3, 13)] + ["16-16"])
+    assert "C:\\T\\12.tmp: put back." in out, out
+    assert [p.name for p in m.path("C:\\T").iterdir()] == ["12.tmp"]
+
+
 @pytest.mark.parametrize("name", list(LEGITIMATE))
 def test_legitimate_folders_are_quarantined_and_restored_whole(seeded, name):
     win = LEGITIMATE[name]

@@ -16,7 +16,7 @@ from conftest import ROOT, built
 from duvscript.model import load
 from machines import FRAME, bench, new_machine, run
 from simbench.machine import Kind
-from simbench.seeding import start_programs
+from simbench.seeding import make_link, start_programs
 
 LIST = "C:\\SimBench\\protected.txt"
 CHECK = "C:\\SimBench\\sweep_rules.exe"
@@ -62,6 +62,7 @@ def machine():
     m.put(LIST, protected_list())
     for win in PLACED:
         place(m, win)
+    make_link(m, LINKED, "C:\\windows")
     # Up, so that its Wine server stays for every row: a server that had no
     # program left ends a moment later, and a row's check starting just then
     # failed with "wine client error: recvmsg: Connection reset by peer".
@@ -77,6 +78,9 @@ def verdicts(m, hob, keep, rows):
 
 
 SYS = "C:\\windows\\system32"
+# A folder of the user's that is a link to the Windows folder: what runs
+# through it is not in the Windows folder the sweep trusts.
+LINKED = "C:\\users\\root\\AppData\\Roaming\\win"
 WMP = "Windows Media Player\\wmpnetwk.exe"
 
 # (the companion tool's verdict, the ids kept, ID|NAME|IMAGE[|FACT], verdict)
@@ -86,6 +90,7 @@ WMP = "Windows Media Player\\wmpnetwk.exe"
     ("", "", f"100|WmiPrvSE.exe|{SYS}\\wbem\\WmiPrvSE.exe", "windows-own"),
     ("", "", "100|svchost.exe|C:\\Windows.\\System32\\svchost.exe", "end"),     # a folder a user made
     ("", "", "100|svchost.exe|C:\\users\\root\\AppData\\Roaming\\svchost.exe", "end"),
+    ("", "", f"100|svchost.exe|{LINKED}\\system32\\svchost.exe", "end"),     # a link on the way
     ("", "", f"100|SVCHOST.EXE|{SYS}\\svchost.exe", "end"),     # names are exact, letter case included
     ("", "", f"100|duv.exe|{SYS}\\duv.exe", "end"),
     ("", "", "100|svchost.exe||unreadable", "end"),              # its image denied: its name proves nothing

@@ -33,13 +33,6 @@ private:
     bool turned_off_ = false;
 };
 
-// PATH as Windows takes it without rewriting: \\?\C:\... or \\?\UNC\server\...
-std::wstring as_written(const std::wstring& path) {
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
-
 // A value of the system's CurrentVersion key in its native view (the 64-bit
 // one on 64-bit Windows, for a 32-bit program too); "" when there is none.
 std::wstring native_setting(const wchar_t* name) {
@@ -73,19 +66,24 @@ bool same(const FileId& a, const FileId& b) {
 FileId identity_of(const std::wstring& path) {
     FileId id;
     if (path.empty()) return id;
+    // Component by component from the drive's root, each relative to the one
+    // before, and no link on the way: a folder a user swapped for a link to
+    // the system folder is not the system folder (the last step, when it is
+    // a link, is the link itself).
+    std::wstring plain = path;
+    if (plain.compare(0, 8, L"\\\\?\\UNC\\") == 0) plain = L"\\\\" + plain.substr(8);
+    else if (plain.compare(0, 4, L"\\\\?\\") == 0) plain = plain.substr(4);
     NativeView native;
-    HANDLE h = CreateFileW(as_written(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return id;
+    Handle h;
+    std::wstring link;
+    if (open_path(plain, FILE_READ_ATTRIBUTES, h, link, true)) return id;
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info)) {
+    if (GetFileInformationByHandle(h.get(), &info)) {
         id.volume = info.dwVolumeSerialNumber;
         id.high = info.nFileIndexHigh;
         id.low = info.nFileIndexLow;
         id.known = true;
     }
-    CloseHandle(h);
     return id;
 }
 

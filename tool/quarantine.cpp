@@ -460,14 +460,24 @@ int begin() {
         duv::say("DUV's quarantine could not be made; nothing the run removes can be kept.");
         return 1;
     }
+    // The ten newest earlier runs that kept anything stay; a run folder that
+    // holds nothing at all goes (a run that found nothing to remove), and
+    // this run's own is never counted or touched, whatever the clock said
+    // when the others were made.
     Handle all;
     if (open_quarantine(all, false)) {
-        std::vector<Run> runs = runs_of(all.get());
-        for (size_t i = kRunsKept; i < runs.size(); ++i) {
+        const std::wstring mine = last_part(q.path());
+        size_t kept = 0;
+        for (const Run& r : runs_of(all.get())) {
+            if (same_name(r.name, mine)) continue;
             Handle h;
-            if (open_at(all.get(), runs[i].name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
-                        FILE_WRITE_ATTRIBUTES, h) == 0)
-                delete_tree(h.get());
+            if (open_at(all.get(), r.name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                        h))
+                continue;
+            std::vector<Listed> in;
+            if (!list_folder(h.get(), in)) continue;
+            if (!in.empty() && ++kept <= kRunsKept) continue;
+            delete_tree(h.get());
         }
     }
     // The restore tool: the carried tool, from the launcher's private folder.
@@ -509,14 +519,50 @@ std::vector<Item> items_of(HANDLE run) {
     return items;
 }
 
-// Puts the recorded facts back on the restored tree, the deepest objects
-// first (a folder's times last, after everything in it).
-void put_facts_back(HANDLE top, const std::vector<std::wstring>& lines) {
+// Puts a recorded row's attributes and times back on the held object AT.
+void put_times_back(HANDLE at, const std::vector<std::wstring>& r) {
+    FILE_BASIC_INFO b{};
+    auto put = [](LARGE_INTEGER& to, const FILETIME& t) {
+        to.LowPart = t.dwLowDateTime;
+        to.HighPart = static_cast<LONG>(t.dwHighDateTime);
+    };
+    put(b.CreationTime, from_hex(r[2]));
+    put(b.LastAccessTime, from_hex(r[3]));
+    put(b.LastWriteTime, from_hex(r[4]));
+    b.FileAttributes = static_cast<DWORD>(wcstoul(r[1].c_str(), nullptr, 10));
+    if (!b.FileAttributes) b.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    b.FileAttributes &= ~(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED |
+                          FILE_ATTRIBUTE_ENCRYPTED);
+    SetFileInformationByHandle(at, FileBasicInfo, &b, sizeof b);
+}
+
+// The recorded rows (relative path, attributes, three times, descriptor) of
+// the object recorded under UNDER ("" for the item itself) and of what lies
+// in it, each named relative to that object.
+std::vector<std::vector<std::wstring>> rows_under(const std::vector<std::wstring>& lines, const std::wstring& under) {
     std::vector<std::vector<std::wstring>> rows;
     for (const std::wstring& l : lines) {
         std::vector<std::wstring> f = split(l, L'\t');
-        if (f.size() >= 6) rows.push_back(f);
+        if (f.size() < 6) continue;
+        if (!under.empty()) {
+            if (f[0] == under)
+                f[0].clear();
+            else if (f[0].size() > under.size() && f[0][under.size()] == L'\\' && f[0].compare(0, under.size(), under) == 0)
+                f[0] = f[0].substr(under.size() + 1);
+            else
+                continue;
+        }
+        rows.push_back(f);
     }
+    return rows;
+}
+
+// Puts the recorded facts back on the restored tree TOP, the object recorded
+// under UNDER, the deepest objects first (a folder's times last, after
+// everything in it). TOP still carries the quarantine's descriptor when this
+// begins: no user changes what lies in it before its own row is put back.
+void put_facts_back(HANDLE top, const std::vector<std::wstring>& lines, const std::wstring& under = L"") {
+    std::vector<std::vector<std::wstring>> rows = rows_under(lines, under);
     std::stable_sort(rows.begin(), rows.end(), [](const std::vector<std::wstring>& a,
                                                   const std::vector<std::wstring>& b) {
         auto depth = [](const std::wstring& r) { return r.empty() ? 0 : 1 + std::count(r.begin(), r.end(), L'\\'); };
@@ -547,28 +593,21 @@ void put_facts_back(HANDLE top, const std::vector<std::wstring>& lines) {
             give_descriptor(at, sd, true);
             LocalFree(sd);
         }
-        FILE_BASIC_INFO b{};
-        auto put = [](LARGE_INTEGER& to, const FILETIME& t) {
-            to.LowPart = t.dwLowDateTime;
-            to.HighPart = static_cast<LONG>(t.dwHighDateTime);
-        };
-        put(b.CreationTime, from_hex(r[2]));
-        put(b.LastAccessTime, from_hex(r[3]));
-        put(b.LastWriteTime, from_hex(r[4]));
-        b.FileAttributes = static_cast<DWORD>(wcstoul(r[1].c_str(), nullptr, 10));
-        if (!b.FileAttributes) b.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        b.FileAttributes &= ~(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED |
-                              FILE_ATTRIBUTE_ENCRYPTED);
-        SetFileInformationByHandle(at, FileBasicInfo, &b, sizeof b);
+        put_times_back(at, r);
     }
 }
 
-// Puts ITEM of the held RUN back; what it did, in words.
 // Moves what the held quarantine folder FROM holds back into the held folder
 // TO (full path TO_PATH), each object by its handle and only where its place
-// is free; a folder whose place holds a plain folder (what stayed of it) is
-// merged in turn. LEFT counts the objects that stay in the quarantine.
-void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& left, unsigned depth = 0) {
+// is free, and puts its recorded facts (LINES; UNDER, FROM's relative path)
+// back on it through the handle that moved it. A folder whose place holds a
+// plain folder (what stayed of it) is merged in turn and gets back only its
+// attributes and times: what stayed was never the quarantine's, and what a
+// user put in it since (a hard link to a system file, named like an object
+// the quarantine keeps) is never given a recorded descriptor. LEFT counts the
+// objects that stay in the quarantine.
+void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, const std::vector<std::wstring>& lines,
+                const std::wstring& under, unsigned& left, unsigned depth = 0) {
     std::vector<Listed> listed;
     if (depth >= kDeepest || !list_folder(from, listed)) {
         ++left;
@@ -576,22 +615,28 @@ void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, unsigned& l
     }
     for (const Listed& l : listed) {
         Handle mine, there;
+        const std::wstring rel = under.empty() ? l.name : under + L"\\" + l.name;
         if (open_at(from, l.name, DELETE | kKeepAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, mine) &&
             open_at(from, l.name, DELETE | kKeepAccess, mine)) {
             ++left;
             continue;
         }
         const DWORD e = open_at(to, l.name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE |
-                                FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES, there);
+                                FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, there);
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
             if (move_by_handle(mine.get(), to, to_path, l.name)) ++left;
+            else put_facts_back(mine.get(), lines, rel);
             continue;
         }
         const Facts here = e ? Facts() : facts_at(to, l.name, there.get()), moved = facts_of(mine.get());
-        if (!e && here.folder && !here.link && moved.folder && !moved.link)
-            merge_back(mine.get(), there.get(), joined(to_path, l.name), left, depth + 1);
-        else
+        if (!e && here.folder && !here.link && moved.folder && !moved.link) {
+            merge_back(mine.get(), there.get(), joined(to_path, l.name), lines, rel, left, depth + 1);
+            const auto own = rows_under(lines, rel);
+            for (const auto& r : own)
+                if (r[0].empty()) put_times_back(there.get(), r);
+        } else {
             ++left;
+        }
     }
 }
 
@@ -622,6 +667,7 @@ private:
     bool off_ = false;
 };
 
+// Puts ITEM of the held RUN back; what it did, in words.
 std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (item.state == L"restored") return L"already put back";
     const RealSystemFolder real(item.original);
@@ -648,10 +694,11 @@ std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
         if (open_at(run, item.number, kKeepAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, obj))
             return L"not put back: it is no longer in the quarantine";
         unsigned left = 0;
-        merge_back(obj.get(), stayed.get(), to, left);
         std::vector<std::wstring> facts;
         read_at(run, item.number + L".facts", facts);
-        put_facts_back(stayed.get(), facts);
+        merge_back(obj.get(), stayed.get(), to, facts, L"", left);
+        for (const auto& r : rows_under(facts, L""))
+            if (r[0].empty()) put_times_back(stayed.get(), r);
         if (left) return L"put back in part: " + std::to_wstring(left) + L" objects found their places taken";
         item.state = L"restored";
         return L"put back";
@@ -676,6 +723,13 @@ std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
 
 int restore(const std::vector<std::wstring>& args) {
     take_backup_privileges();
+    // Under a run, its items are still arriving and its record being written:
+    // the list is shown, nothing is put back.
+    if (!args.empty() && duv::run_under_way()) {
+        write_out(L"A run of DUV is under way on this computer: nothing was put back. Run Restore.bat again when it "
+                  L"has finished.");
+        return 1;
+    }
     Handle q;
     if (!open_quarantine(q, false)) {
         write_out(L"DUV's quarantine C:\\DUV\\Quarantine is not there, or cannot be read (run this as an "
@@ -683,24 +737,37 @@ int restore(const std::vector<std::wstring>& args) {
         return 1;
     }
     std::vector<Run> runs = runs_of(q.get());
+    // The run /all and plain numbers act on: the newest that kept anything
+    // (a later run may have found nothing to remove).
+    std::wstring newest;
+    for (const Run& r : runs) {
+        Handle h;
+        if (open_at(q.get(), r.name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, h) == 0 && !items_of(h.get()).empty()) {
+            newest = r.name;
+            break;
+        }
+    }
     if (args.empty()) {
         if (runs.empty()) write_out(L"The quarantine holds nothing.");
         for (const Run& r : runs) {
             Handle h;
             if (open_at(q.get(), r.name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, h)) continue;
-            write_out(L"Run " + r.name + L" (" + when(r.created) + L")" + (&r == &runs[0] ? L", the newest:" : L":"));
-            for (const Item& i : items_of(h.get()))
+            const std::vector<Item> items = items_of(h.get());
+            write_out(L"Run " + r.name + L" (" + when(r.created) + L")" +
+                      (r.name == newest ? (&r == &runs[0] ? L", the newest:" : L", the newest that kept anything:")
+                                        : items.empty() ? L": nothing kept." : L":"));
+            for (const Item& i : items)
                 write_out(L"  " + i.number + L"\t" + i.kind + L"\t" + i.original + L"\t" + i.state);
         }
-        write_out(L"Restore.bat /all puts back every item of the newest run; Restore.bat N ... the items numbered "
-                  L"N; Restore.bat RUN N ... those of another run.");
+        write_out(L"Restore.bat /all puts back every item of the newest run that kept anything; Restore.bat N ... "
+                  L"the items numbered N; Restore.bat RUN N ... those of another run.");
         return 0;
     }
     size_t at = 0;
-    std::wstring run = runs.empty() ? L"" : runs[0].name;
+    std::wstring run = newest;
     if (!is_number(args[0]) && args[0] != L"/all" && args[0] != L"/ALL") run = args[at++];
     if (run.empty()) {
-        write_out(L"The quarantine holds no run.");
+        write_out(L"The quarantine holds no run that kept anything.");
         return 1;
     }
     Handle h;
@@ -718,18 +785,25 @@ int restore(const std::vector<std::wstring>& args) {
     for (Item& i : items) {
         if (!all && std::find(chosen.begin(), chosen.end(), i.number) == chosen.end()) continue;
         if (all && i.state == L"saved") continue;
+        const std::wstring was = i.state;
         const std::wstring did = put_back(h.get(), run_path, i);
         if (did != L"put back" && did != L"already put back") ++failed;
         write_out(i.number + L"\t" + i.original + L": " + did + L".");
+        // Said at once: a restore that is cut off leaves the list true.
+        if (i.state != was) {
+            std::vector<std::wstring> lines;
+            for (const Item& k : items) lines.push_back(k.number + L"\t" + k.kind + L"\t" + k.original + L"\t" + k.state);
+            if (!rewrite_at(h.get(), kItemsName, lines)) {
+                write_out(L"The list of run " + run + L" could not be updated.");
+                ++failed;
+            }
+        }
     }
     for (const std::wstring& c : chosen)
         if (std::none_of(items.begin(), items.end(), [&](const Item& i) { return i.number == c; })) {
             write_out(c + L": no such item in run " + run + L".");
             ++failed;
         }
-    std::vector<std::wstring> lines;
-    for (const Item& i : items) lines.push_back(i.number + L"\t" + i.kind + L"\t" + i.original + L"\t" + i.state);
-    if (!items.empty()) rewrite_at(h.get(), kItemsName, lines);
     return failed ? 1 : 0;
 }
 

@@ -24,7 +24,9 @@
 //   copy.cpp      "copy": a tree a user can write copied through handles,
 //                 failing at the first link; "write": a marker file written so
 // The tool shares the launcher's start.cpp (its library search, the system's
-// folders) and shell.cpp (how the shell is started as its user).
+// folders), shell.cpp (how the shell is started as its user), folders.cpp
+// (where the account's folders are) and once.cpp (whether a run holds the
+// machine: nothing is put back under a run).
 #pragma once
 
 #include "launcher.h"
@@ -42,10 +44,10 @@ struct FileId {
 };
 bool same(const FileId& a, const FileId& b);
 // The identity of the object PATH names (a full path as Windows gives it),
-// opened as written: through a \\?\ path, so that nothing in it is rewritten
-// (C:\Windows.\System32 stays a folder of its own), with a 32-bit program's
-// file-system redirection off (System32 is the real one), and the last step
-// never followed when it is a link.
+// opened as written, component by component (nothing in it is rewritten:
+// C:\Windows.\System32 stays a folder of its own), with a 32-bit program's
+// file-system redirection off (System32 is the real one); unknown when a
+// folder on the way is a link, the link itself when the last step is one.
 FileId identity_of(const std::wstring& path);
 // The folder of a full path, and its last component.
 std::wstring folder_of(const std::wstring& path);

@@ -32,22 +32,28 @@ struct IoStatus {
 };
 typedef LONG(NTAPI* CreateFn)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatus*, PLARGE_INTEGER, ULONG, ULONG,
                               ULONG, ULONG, PVOID, ULONG);
+typedef LONG(NTAPI* QueryFolderFn)(HANDLE, HANDLE, PVOID, PVOID, IoStatus*, PVOID, ULONG, ULONG, BOOLEAN,
+                                   CountedText*, BOOLEAN);
 typedef ULONG(NTAPI* ErrorFn)(LONG);
 typedef WCHAR(NTAPI* UpcaseFn)(WCHAR);
 
 const ULONG kObjCaseInsensitive = 0x40;
+const ULONG kIdBothDirectoryInformation = 37;
 const ULONG kFileOpen = 1, kFileCreate = 2;
 const ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40, kSynchronous = 0x20, kBackupIntent = 0x4000,
             kOpenReparsePoint = 0x200000;
 
 struct Native {
     CreateFn create = nullptr;
+    QueryFolderFn query_folder = nullptr;
     ErrorFn error = nullptr;
     UpcaseFn upcase = nullptr;
     Native() {
         HMODULE nt = GetModuleHandleW(L"ntdll.dll");
         if (!nt) return;
         create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(nt, "NtCreateFile")));
+        query_folder =
+            reinterpret_cast<QueryFolderFn>(reinterpret_cast<void*>(GetProcAddress(nt, "NtQueryDirectoryFile")));
         error = reinterpret_cast<ErrorFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlNtStatusToDosError")));
         upcase = reinterpret_cast<UpcaseFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlUpcaseUnicodeChar")));
     }
@@ -253,7 +259,43 @@ DWORD open_folder_under(const std::wstring& base, const std::wstring& path, ACCE
     return 0;
 }
 
+// The entry NAME of the held FOLDER as its listing shows it, asked for alone
+// (a folder a user filled with many entries is not listed whole for each):
+// through a second handle on the same folder, as the system keeps the first
+// name asked for on a handle for all its later listings. Letter case is
+// ignored, as in the whole listing. False when it cannot be asked so (a name
+// with a wildcard, a system without the call).
+static bool entry_alone(HANDLE folder, const std::wstring& name, Listed& out) {
+    const Native& n = native();
+    if (!n.create || !n.query_folder || name.empty() || name.size() > 255 ||
+        name.find_first_of(L"*?<>\"\\") != std::wstring::npos)
+        return false;
+    CountedText none{0, 0, nullptr};
+    ObjectAttributes oa{sizeof(ObjectAttributes), folder, &none, 0, nullptr, nullptr};
+    IoStatus io{};
+    HANDLE again = nullptr;
+    if (n.create(&again, FILE_LIST_DIRECTORY | SYNCHRONIZE, &oa, &io, nullptr, 0,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen,
+                 kDirectoryFile | kSynchronous | kBackupIntent | kOpenReparsePoint, nullptr, 0) < 0)
+        return false;
+    Handle h(again);
+    alignas(8) unsigned char buffer[sizeof(FILE_ID_BOTH_DIR_INFO) + 256 * sizeof(wchar_t)];
+    CountedText text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                     static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<PWSTR>(name.c_str())};
+    if (n.query_folder(h.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer, kIdBothDirectoryInformation,
+                       TRUE, &text, TRUE) < 0)
+        return false;
+    const auto d = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer);
+    out.name.assign(d->FileName, d->FileNameLength / sizeof(wchar_t));
+    if (!same_name(out.name, name)) return false;
+    out.attributes = d->FileAttributes;
+    out.tag = (d->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? (d->EaSize ? d->EaSize : 0xFFFFFFFF) : 0;
+    return true;
+}
+
 bool listed_as_link(HANDLE folder, const std::wstring& name) {
+    Listed alone;
+    if (entry_alone(folder, name, alone)) return duv::tag_is_link(alone.tag);
     std::vector<Listed> listed;
     if (!list_folder(folder, listed)) return false;
     for (const Listed& l : listed)
