@@ -289,11 +289,15 @@ void take_backup_privileges() {
     CloseHandle(token);
 }
 
-DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path, const std::wstring& name) {
-    // Relative to the held folder first; a system that takes only a full
-    // target gets the folder's path (a folder only administrators change,
-    // or one checked from the root through handles just before).
-    for (int how = 0; how < 2; ++how) {
+DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path, const std::wstring& name,
+                     bool folder_is_admins) {
+    DWORD e = rename_at(obj, folder, name);
+    if (e == 0 || (e != ERROR_INVALID_PARAMETER && e != ERROR_NOT_SUPPORTED && e != ERROR_INVALID_HANDLE &&
+                   e != ERROR_INVALID_FUNCTION))
+        return e;
+    // The same through the system's documented call, relative as well; then,
+    // for the quarantine's own folders only, the full target.
+    for (int how = 0; how < (folder_is_admins ? 2 : 1); ++how) {
         const std::wstring target = how == 0 ? name : L"\\??\\" + joined(folder_path, name);
         std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
         auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -302,11 +306,10 @@ DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path,
         info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
         memcpy(info->FileName, target.c_str(), info->FileNameLength);
         if (SetFileInformationByHandle(obj, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
-        DWORD e = GetLastError();
-        if (how == 1 || (e != ERROR_INVALID_PARAMETER && e != ERROR_NOT_SUPPORTED && e != ERROR_INVALID_HANDLE))
-            return e;
+        e = GetLastError();
+        if (e != ERROR_INVALID_PARAMETER && e != ERROR_NOT_SUPPORTED && e != ERROR_INVALID_HANDLE) return e;
     }
-    return ERROR_GEN_FAILURE;
+    return e;
 }
 
 bool Quarantine::open() {
@@ -362,7 +365,7 @@ std::wstring Quarantine::take(HANDLE obj, const std::wstring& kind, const std::w
     }
     for (int tries = 0; tries < 1000; ++tries) {
         const unsigned n = next_number();
-        error = move_by_handle(obj, run_.get(), path_, std::to_wstring(n));
+        error = move_by_handle(obj, run_.get(), path_, std::to_wstring(n), true);
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
         if (error) return L"";
         std::wstring facts;
@@ -624,7 +627,7 @@ void merge_back(HANDLE from, HANDLE to, const std::wstring& to_path, const std::
         const DWORD e = open_at(to, l.name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE |
                                 FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, there);
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
-            if (move_by_handle(mine.get(), to, to_path, l.name)) ++left;
+            if (move_by_handle(mine.get(), to, to_path, l.name, false)) ++left;
             else put_facts_back(mine.get(), lines, rel);
             continue;
         }
@@ -709,7 +712,7 @@ std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (open_at(run, item.number, DELETE | kKeepAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, obj) &&
         open_at(run, item.number, DELETE | kKeepAccess, obj))
         return L"not put back: it is no longer in the quarantine";
-    e = move_by_handle(obj.get(), folder.get(), parent, name);
+    e = move_by_handle(obj.get(), folder.get(), parent, name, false);
     if (e) return L"not put back (Windows error " + std::to_wstring(e) + L")";
     std::vector<std::wstring> facts;
     read_at(run, item.number + L".facts", facts);

@@ -78,7 +78,7 @@ void take_pieces(Quarantine& q, HANDLE obj, const std::wstring& full, HANDLE mad
             continue;
         }
         Facts f = facts_of(h.get());
-        e = bench_holds(path) ? ERROR_SHARING_VIOLATION : move_by_handle(h.get(), made, made_path, c.name);
+        e = bench_holds(path) ? ERROR_SHARING_VIOLATION : move_by_handle(h.get(), made, made_path, c.name, true);
         if (e == 0) {
             keep_moved(item, h.get(), child_rel);
             continue;

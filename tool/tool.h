@@ -184,6 +184,9 @@ DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handl
 // Makes a new folder or file NAME in the held PARENT (never over anything).
 DWORD make_folder_at(HANDLE parent, const std::wstring& name, Handle& out);
 DWORD make_file_at(HANDLE parent, const std::wstring& name, Handle& out);
+// Moves the held OBJ into the held FOLDER under NAME, one component, relative
+// to FOLDER's handle (never replacing); 0 or a Windows error.
+DWORD rename_at(HANDLE obj, HANDLE folder, const std::wstring& name);
 // Opens the full PATH (C:\... or \\server\share\...) component by
 // component from the drive's root, each relative to the one before. A link on
 // the way (the last component too, unless LAST_MAY_BE_LINK) stops it with
@@ -294,10 +297,14 @@ private:
 // (kept in part) at REL, kept with the item's; OBJ given the protected
 // descriptor.
 void keep_moved(const std::wstring& item, HANDLE obj, const std::wstring& rel);
-// Moves the held OBJ into the held FOLDER under NAME (never replacing);
-// FOLDER_PATH is FOLDER's full path, for a system that takes only a full
-// target. 0 or a Windows error.
-DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path, const std::wstring& name);
+// Moves the held OBJ into the held FOLDER under NAME (never replacing),
+// relative to FOLDER's handle. A system that takes only a full target gets
+// FOLDER_PATH, FOLDER's full path, when FOLDER_IS_ADMINS' (a folder of the
+// quarantine, which only administrators change); a user's folder is never
+// named by its path, which a link put on the way would redirect. 0 or a
+// Windows error.
+DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path, const std::wstring& name,
+                     bool folder_is_admins);
 // begin: the run's quarantine, the ten newest runs kept, C:\DUV\Restore.bat.
 int begin();
 // restore [/all | [RUN] N ...]

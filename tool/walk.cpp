@@ -34,11 +34,12 @@ typedef LONG(NTAPI* CreateFn)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatus*
                               ULONG, ULONG, PVOID, ULONG);
 typedef LONG(NTAPI* QueryFolderFn)(HANDLE, HANDLE, PVOID, PVOID, IoStatus*, PVOID, ULONG, ULONG, BOOLEAN,
                                    CountedText*, BOOLEAN);
+typedef LONG(NTAPI* SetInformationFn)(HANDLE, IoStatus*, PVOID, ULONG, ULONG);
 typedef ULONG(NTAPI* ErrorFn)(LONG);
 typedef WCHAR(NTAPI* UpcaseFn)(WCHAR);
 
 const ULONG kObjCaseInsensitive = 0x40;
-const ULONG kIdBothDirectoryInformation = 37;
+const ULONG kIdBothDirectoryInformation = 37, kRenameInformation = 10;
 const ULONG kFileOpen = 1, kFileCreate = 2;
 const ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40, kSynchronous = 0x20, kBackupIntent = 0x4000,
             kOpenReparsePoint = 0x200000;
@@ -46,6 +47,7 @@ const ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40, kSynchronous = 0x20,
 struct Native {
     CreateFn create = nullptr;
     QueryFolderFn query_folder = nullptr;
+    SetInformationFn set_information = nullptr;
     ErrorFn error = nullptr;
     UpcaseFn upcase = nullptr;
     Native() {
@@ -54,6 +56,8 @@ struct Native {
         create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(nt, "NtCreateFile")));
         query_folder =
             reinterpret_cast<QueryFolderFn>(reinterpret_cast<void*>(GetProcAddress(nt, "NtQueryDirectoryFile")));
+        set_information = reinterpret_cast<SetInformationFn>(
+            reinterpret_cast<void*>(GetProcAddress(nt, "NtSetInformationFile")));
         error = reinterpret_cast<ErrorFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlNtStatusToDosError")));
         upcase = reinterpret_cast<UpcaseFn>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlUpcaseUnicodeChar")));
     }
@@ -143,6 +147,24 @@ DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handl
         e = create_at(parent, name, access & ~(WRITE_DAC | WRITE_OWNER | ACCESS_SYSTEM_SECURITY), 0, kFileOpen, 0,
                       any_case, out);
     return e;
+}
+
+DWORD rename_at(HANDLE obj, HANDLE folder, const std::wstring& name) {
+    const Native& n = native();
+    if (!n.set_information) return ERROR_NOT_SUPPORTED;
+    if (name.empty() || name.size() > 32000 || name.find(L'\\') != std::wstring::npos) return ERROR_INVALID_NAME;
+    // The system's own layout of the request: whether to replace, the folder
+    // the name is relative to, the name's length in bytes, the name.
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    memcpy(info->FileName, name.c_str(), info->FileNameLength);
+    IoStatus io{};
+    const LONG status = n.set_information(obj, &io, info, static_cast<ULONG>(buffer.size()), kRenameInformation);
+    if (status >= 0) return 0;
+    return n.error ? n.error(status) : ERROR_GEN_FAILURE;
 }
 
 DWORD make_folder_at(HANDLE parent, const std::wstring& name, Handle& out) {

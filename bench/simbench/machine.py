@@ -417,6 +417,7 @@ class Machine:
                 shell = self.start("C:\\windows\\explorer.exe")
                 want.add("explorer.exe")
                 seen = {"booting": False, "ended": None}
+                stalled = self._stall_watch()
 
                 def shell_started():
                     if self.journal_tools().count("explorer") > shells:
@@ -429,7 +430,7 @@ class Machine:
                         seen["ended"] = seen["ended"] or time.monotonic()
                         if time.monotonic() - seen["ended"] > 20 * self.patience:
                             return "Windows' start-up ended and the shell never came up"
-                    return None
+                    return stalled()
                 outcome = self.wait_for(shell_started, 120, "the shell to start", step=0.5)
                 if outcome != "started":
                     return outcome
@@ -438,8 +439,11 @@ class Machine:
             # A program's start waits until Windows' start-up (wineboot, which
             # starts the services) is under way; once that has ended, what runs
             # is what the machine has.
-            self.wait_for(lambda: "wineboot.exe" not in self._running(), 120,
-                          "Windows to finish starting", step=0.5)
+            stalled = self._stall_watch()
+            outcome = self.wait_for(lambda: "started" if "wineboot.exe" not in self._running() else stalled(), 120,
+                                    "Windows to finish starting", step=0.5)
+            if outcome != "started":
+                return outcome
         except TimeoutError as e:
             return str(e)
         missing = want - self._running()
@@ -447,6 +451,37 @@ class Machine:
 
     def _running(self) -> set[str]:
         return {p.split(" [", 1)[0].lower() for p in self.host_processes()}
+
+    # Emulated, a start-up sometimes hangs for good: every program of the
+    # machine asleep (wineboot among them), only the Wine server's timers
+    # ticking. A start-up that is merely slow keeps some program busy; one in
+    # which none but the server used the processor for this long is over.
+    STALL = 90
+
+    def _stall_watch(self):
+        """A check to call while Windows starts: what went wrong once no program
+        of the machine but its Wine server used the processor for STALL
+        seconds, else None."""
+        seen = {"ticks": None, "since": time.monotonic()}
+
+        def stalled():
+            ticks = []
+            for pid in self._host_pids():
+                try:
+                    cmd = (Path("/proc") / str(pid) / "cmdline").read_bytes()
+                    stat = (Path("/proc") / str(pid) / "stat").read_text().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if b"wineserver" not in cmd.split(b"\0", 1)[0]:
+                    ticks.append((pid, int(stat[11]) + int(stat[12])))
+            ticks.sort()
+            if ticks != seen["ticks"]:
+                seen["ticks"], seen["since"] = ticks, time.monotonic()
+                return None
+            if time.monotonic() - seen["since"] > self.STALL:
+                return f"Windows' start-up hung: no program of the machine used the processor for {self.STALL} s"
+            return None
+        return stalled
 
     def stop(self) -> list[str]:
         """End every program of the machine, also one that never reached its
