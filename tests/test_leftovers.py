@@ -10,7 +10,7 @@ from conftest import ROOT
 from simbench.machine import running_machines
 
 SUITE = '''
-import os, subprocess, uuid
+import os, subprocess, time, uuid
 import pytest
 import leftovers
 from simbench.machine import Machine
@@ -19,7 +19,13 @@ def machine(name, pid=None):
     """A machine folder whose one program runs (a host process with its prefix)."""
     root = leftovers.machines_dir() / f"{name}-{pid or os.getpid()}-{uuid.uuid4().hex[:6]}"
     (root / "prefix").mkdir(parents=True)
-    subprocess.Popen(["sleep", "600"], env={"WINEPREFIX": str(root / "prefix")}, start_new_session=True)
+    p = subprocess.Popen(["sleep", "600"], env={"WINEPREFIX": str(root / "prefix")}, start_new_session=True)
+    # asleep, as a program that waits is: on a busy host a process just
+    # started is still running its start when the guard looks
+    for _ in range(600):
+        if open(f"/proc/{p.pid}/stat").read().rsplit(")", 1)[1].split()[0] == "S":
+            break
+        time.sleep(0.05)
     return Machine(root)
 
 def running(m):
