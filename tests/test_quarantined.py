@@ -191,21 +191,27 @@ def test_every_item_is_recorded_once(quarantined):
     assert len(keys) == len(set(keys)), [k for k in keys if keys.count(k) > 1]
 
 
-def test_a_task_definition_goes_back_into_the_real_system_folder():
+def test_items_of_the_real_system_folder_go_back_there():
     """The shipped 32-bit tool on 64-bit Windows takes the task definitions
-    from the real (64-bit) System32\\Tasks; the restore tool puts them back
-    there, not into SysWOW64, which a 32-bit program sees under that name."""
+    from the real (64-bit) System32\\Tasks, and a file of the real System32
+    that the 32-bit interpreter names through its alias Sysnative; the restore
+    tool puts both back there, not into SysWOW64, which a 32-bit program sees
+    under that name."""
     m = new_machine("restore-system32", Kind(), lane="32")
     task = "C:\\Windows\\System32\\Tasks\\Evil Updater"
+    dll = "C:\\Windows\\System32\\codefuel64.dll"
     m.put(task, TASK)
-    run(m, "/s", sections=FRAME + ("11",))
-    assert not m.exists(task)
+    m.put(dll, b"64-bit")
+    run(m, "/s", sections=FRAME + ("11", "16"))
+    assert not m.exists(task) and not m.exists(dll)
     m.boot()
     out = m.run(m.cmd, "/c", "C:\\DUV\\Restore.bat", "/all", timeout=300).stdout.replace("\r\n", "\n")
     m.stop()
-    assert f"{task}: put back.".lower() in out.lower(), out
-    assert m.path(task).read_bytes() == TASK
+    for said in (task, "C:\\Windows\\Sysnative\\codefuel64.dll"):
+        assert f"{said}: put back.".lower() in out.lower(), out
+    assert m.path(task).read_bytes() == TASK and m.path(dll).read_bytes() == b"64-bit"
     assert not m.exists("C:\\Windows\\SysWOW64\\Tasks\\Evil Updater")
+    assert not m.exists("C:\\Windows\\SysWOW64\\codefuel64.dll")
 
 
 def test_a_hard_link_is_moved_but_the_file_it_shares_keeps_its_descriptor(quarantined):

@@ -256,12 +256,13 @@ def test_record_names_every_item_removed(sample):
     rows = record(r)
     # the read-only shortcut in Quick Launch, whose del had no /f, stays: the
     # record says so
-    # (the 64-bit system folder's file, through the interpreter's alias, is
-    # deleted: the tool cannot open the alias by handle)
     assert [row for row in rows if row[2] not in ("quarantined", "removed")] == [
         ("shortcut", join(quick_launch(user), "WinZip Driver Updater.lnk"), "left alone: read-only")]
-    assert [row[1] for row in rows if row[2] == "removed"] == (
-        [SYSNATIVE + "\\codefuel64.dll"] if m.kind.bits == 64 else [])
+    # nothing is deleted for good: the 64-bit system folder's file too, which
+    # the interpreter names through its alias, goes into the quarantine
+    assert [row[1] for row in rows if row[2] == "removed"] == []
+    if m.kind.bits == 64:
+        assert ("file", SYSNATIVE + "\\codefuel64.dll", "quarantined") in rows
     rows = [row for row in rows if row[2] in ("quarantined", "removed")]
     items = {m.host_path(item).lower(): kind for kind, item, _ in rows}
     assert len(items) == len(rows), "an item twice"

@@ -670,12 +670,28 @@ private:
     bool off_ = false;
 };
 
+// Where an item recorded as ORIGINAL lies: one the 32-bit interpreter named
+// through its alias Sysnative is in the real System32, which a 32-bit tool
+// on 64-bit Windows reaches with the redirection off (RealSystemFolder).
+std::wstring real_place(const std::wstring& original) {
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (!wow64 || !n || n >= MAX_PATH) return original;
+    const std::wstring alias = std::wstring(windows, n) + L"\\Sysnative";
+    if (original.size() > alias.size() && original[alias.size()] == L'\\' &&
+        same_name(original.substr(0, alias.size()), alias))
+        return std::wstring(windows, n) + L"\\System32" + original.substr(alias.size());
+    return original;
+}
+
 // Puts ITEM of the held RUN back; what it did, in words.
 std::wstring put_back(HANDLE run, const std::wstring& run_path, Item& item) {
     if (item.state == L"restored") return L"already put back";
-    const RealSystemFolder real(item.original);
     if (item.state == L"saved") return L"a copy kept before a change; not put back";
-    const std::wstring& to = item.original;
+    const std::wstring to = real_place(item.original);
+    const RealSystemFolder real(to);
     const size_t cut = to.find_last_of(L'\\');
     if (cut == std::wstring::npos || cut + 1 >= to.size()) return L"not put back: its place cannot be read";
     const std::wstring parent = to.substr(0, cut == 2 ? 3 : cut), name = to.substr(cut + 1);

@@ -39,20 +39,17 @@ if defined _DuvTool for %%k in ("c:\windows\security\Database\tmp.edb") do if ex
 @@# opens a path under System32 as the real 64-bit one, whatever its own
 @@# width), and the 64-bit System32 is reached through the alias Sysnative,
 @@# which only a 32-bit program on 64-bit Windows has (tested through a file
-@@# in it: the alias is not listed in C:\Windows). The three in one start of
-@@# the tool, each step left out unless (or if) its test holds; a file that
-@@# is not there is nothing to the tool.
+@@# in it: the alias is not listed in C:\Windows); the tool opens the alias as
+@@# the real System32 and records what it takes by the name the script gave.
+@@# The four in one start of the tool, each step left out unless (or if) its
+@@# test holds; a file that is not there is nothing to the tool.
 set _GoDocs=
 set _Native=
 if not defined _LinkDocs if exist "%_DuvDocuments%\" set _GoDocs=1
 if exist C:\Windows\Sysnative\cmd.exe set _Native=1
-if defined _DuvTool "%_DuvTool%" empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%" --skip-unless _GoDocs --then remove "C:\end" --kind file --then empty C:\Windows\System32 --files-only --visible --match codefuel* --skip-if _Native --then empty C:\Windows\SysWOW64 --files-only --visible --match codefuel* --skip-unless _Native
+if defined _DuvTool "%_DuvTool%" empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%" --skip-unless _GoDocs --then remove "C:\end" --kind file --then empty C:\Windows\System32 --files-only --visible --match codefuel* --skip-if _Native --then empty C:\Windows\SysWOW64 --files-only --visible --match codefuel* --skip-unless _Native --then empty C:\Windows\Sysnative --files-only --visible --match codefuel* --skip-unless _Native
 set _GoDocs=
 set _Native=
-@@# The alias is no folder the tool can open by handle: there the file goes
-@@# by its path (only administrators write the system folder), and the
-@@# tool records it.
-if defined _DuvTool if exist C:\Windows\Sysnative\cmd.exe for %%f in (C:\Windows\Sysnative\codefuel*) do (del "C:\Windows\Sysnative\%%~nxf" /f /q 2>nul& if exist "%%~ff" ("%_DuvTool%" record file "%%~ff" "could not be removed") else ("%_DuvTool%" record file "%%~ff" removed))
 if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\Super Optimizer") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
 if defined _DuvTool for %%k in ("c:\ProgramData\pclunst.exe") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
 if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\ProPCCleaner") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
