@@ -298,14 +298,10 @@ DWORD move_by_handle(HANDLE obj, HANDLE folder, const std::wstring& folder_path,
     // The same through the system's documented call, relative as well; then,
     // for the quarantine's own folders only, the full target.
     for (int how = 0; how < (folder_is_admins ? 2 : 1); ++how) {
-        const std::wstring target = how == 0 ? name : L"\\??\\" + joined(folder_path, name);
-        std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-        auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        info->ReplaceIfExists = FALSE;
-        info->RootDirectory = how == 0 ? folder : nullptr;
-        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-        memcpy(info->FileName, target.c_str(), info->FileNameLength);
-        if (SetFileInformationByHandle(obj, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+        std::vector<BYTE> request =
+            how == 0 ? rename_request(folder, name) : rename_request(nullptr, L"\\??\\" + joined(folder_path, name));
+        if (SetFileInformationByHandle(obj, FileRenameInfo, request.data(), static_cast<DWORD>(request.size())))
+            return 0;
         e = GetLastError();
         if (e != ERROR_INVALID_PARAMETER && e != ERROR_NOT_SUPPORTED && e != ERROR_INVALID_HANDLE) return e;
     }

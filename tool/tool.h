@@ -184,6 +184,9 @@ DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handl
 // Makes a new folder or file NAME in the held PARENT (never over anything).
 DWORD make_folder_at(HANDLE parent, const std::wstring& name, Handle& out);
 DWORD make_file_at(HANDLE parent, const std::wstring& name, Handle& out);
+// A rename request (FILE_RENAME_INFO, never replacing) for TARGET, relative
+// to FOLDER (nullptr: TARGET is a full \??\ path).
+std::vector<BYTE> rename_request(HANDLE folder, const std::wstring& target);
 // Moves the held OBJ into the held FOLDER under NAME, one component, relative
 // to FOLDER's handle (never replacing); 0 or a Windows error.
 DWORD rename_at(HANDLE obj, HANDLE folder, const std::wstring& name);

@@ -149,20 +149,25 @@ DWORD open_at(HANDLE parent, const std::wstring& name, ACCESS_MASK access, Handl
     return e;
 }
 
+std::vector<BYTE> rename_request(HANDLE folder, const std::wstring& target) {
+    // The system's own layout: whether to replace, the folder the name is
+    // relative to, the name's length in bytes, the name.
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    memcpy(info->FileName, target.c_str(), info->FileNameLength);
+    return buffer;
+}
+
 DWORD rename_at(HANDLE obj, HANDLE folder, const std::wstring& name) {
     const Native& n = native();
     if (!n.set_information) return ERROR_NOT_SUPPORTED;
     if (name.empty() || name.size() > 32000 || name.find(L'\\') != std::wstring::npos) return ERROR_INVALID_NAME;
-    // The system's own layout of the request: whether to replace, the folder
-    // the name is relative to, the name's length in bytes, the name.
-    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = folder;
-    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    memcpy(info->FileName, name.c_str(), info->FileNameLength);
+    std::vector<BYTE> request = rename_request(folder, name);
     IoStatus io{};
-    const LONG status = n.set_information(obj, &io, info, static_cast<ULONG>(buffer.size()), kRenameInformation);
+    const LONG status = n.set_information(obj, &io, request.data(), static_cast<ULONG>(request.size()), kRenameInformation);
     if (status >= 0) return 0;
     return n.error ? n.error(status) : ERROR_GEN_FAILURE;
 }
