@@ -52,9 +52,9 @@ echo.>>C:\DUV\DUV.txt
 echo Cleaning out temp folders...Log located at C:\DUV\Cleaned.txt>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 if not defined _DuvTool echo DUV's tool is missing: no temporary, task, start-up or cache folder was emptied.>>C:\DUV\DUV.txt
-@@# Legacy scheduled tasks: files only, subfolders stay; each is a task's
-@@# definition (kind task in the record).
-if defined _DuvTool if exist "c:\windows\tasks\" "%_DuvTool%" empty "c:\windows\tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
+@@# Legacy scheduled tasks (c:\windows\tasks): files only, subfolders stay;
+@@# each is a task's definition (kind task in the record). The first step of
+@@# the tool's start below.
 @@# Task definitions: files directly in the folder. Our cmd.exe is 32-bit on
 @@# 64-bit Windows, and for it System32 is SysWOW64; the task definitions the
 @@# system really uses are in the 64-bit C:\Windows\System32\Tasks. The tool
@@ -68,7 +68,7 @@ if defined _DuvTool if exist "c:\windows\tasks\" "%_DuvTool%" empty "c:\windows\
 @@# quarantine themselves, by the same start of the tool (--then); the task
 @@# tool deletes the tasks after that.
 if defined _DuvTool %SystemRoot%\System32\schtasks.exe /query /xml ONE >C:\DUV\Private\Tasks.xml 2>nul
-if defined _DuvTool "%_DuvTool%" save C:\DUV\Private\Tasks.xml task --item "scheduled tasks" --then empty "%SystemRoot%\System32\Tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
+if defined _DuvTool "%_DuvTool%" empty "c:\windows\tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt --then save C:\DUV\Private\Tasks.xml task --item "scheduled tasks" --then empty "%SystemRoot%\System32\Tasks" --files-only --record-kind task --own --log C:\DUV\Cleaned.txt
 if exist C:\DUV\Private\Tasks.xml del C:\DUV\Private\Tasks.xml
 @@# Then every scheduled task, through the task scheduler, without asking.
 %SystemRoot%\System32\schtasks.exe /delete /TN * /f 2>nul

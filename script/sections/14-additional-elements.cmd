@@ -35,10 +35,10 @@ cd /d C:\
 @@# with neither the hidden nor the system attribute (--visible); {* only
 @@# folders, *.txt and *.js only files, a read-only script kept
 @@# (--writable, as del without /f). The tool moves each into this run's
-@@# quarantine and records it; one start of it takes the three (--then).
-if defined _DuvTool "%_DuvTool%" empty C:\ --folders-only --visible --match {* --then empty C:\ --files-only --visible --match *.txt --then empty C:\ --files-only --visible --writable --match *.js
-if defined _DuvTool for %%f in ("Qoobox") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("AdwCleaner") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
+@@# quarantine and records it; one start of it takes the three and the two
+@@# folders Qoobox and AdwCleaner (--then; a folder not there is nothing to
+@@# the tool).
+if defined _DuvTool "%_DuvTool%" empty C:\ --folders-only --visible --match {* --then empty C:\ --files-only --visible --match *.txt --then empty C:\ --files-only --visible --writable --match *.js --then remove "C:\Qoobox" --kind folder --then remove "C:\AdwCleaner" --kind folder
 echo Removing desktop icons...>>C:\DUV\DUV.txt
 echo.>>C:\DUV\DUV.txt
 cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" (

@@ -6,7 +6,7 @@
 @@# script from the jump to its end and on from its start.
 @@#
 @@# A pass runs only when the cd to its root succeeded and the root is there
-@@# (_Here names it then). A missing root (no public desktop, a profile
+@@# (_PassN names it then). A missing root (no public desktop, a profile
 @@# without Quick Launch) prints cd's message and the pass line, counts the
 @@# pass and deletes nothing: nothing runs again in the root before it.
 @@#
@@ -26,10 +26,13 @@
 @@# cd /d: the profile and its application data may be on another drive.
 @@#
 @@# The catalogue is the carried tool's (compiled in from its text, in
-@@# Unicode, so no console code page changes a name): one start of it per
-@@# pass root (shortcuts), which holds the root, opened with every folder on
-@@# its way from the pass's base (C:\Users, C:\ProgramData, or the profile
-@@# for a root of the user's) through handles without following a link,
+@@# Unicode, so no console code page changes a name): one start of it takes
+@@# the six passes in their order once their lines are printed (a program
+@@# start is the dearest thing the run does), a step (shortcuts) per pass
+@@# root, left out unless _PassN names it. Each step holds the root, opened
+@@# with every folder on its way from the pass's base (C:\Users,
+@@# C:\ProgramData, or the profile for a root of the user's) through
+@@# handles without following a link,
 @@# lists it once (hidden entries too) and moves each file of a catalogue
 @@# name into this run's quarantine (recorded kind shortcut); a folder
 @@# bearing a shortcut's name stays, a link named like one is moved as a
@@ -59,38 +62,38 @@ if defined appdata for %%k in ("%appdata%\Microsoft" "%appdata%\Microsoft\Intern
 if not defined appdata set "_LinkQuick=APPDATA"
 if defined appdata if defined _LinkQuick if not defined _Known echo The folder "%appdata%\Microsoft\Internet Explorer\Quick Launch" was left alone: "%_LinkQuick%" is a link.>>C:\DUV\DUV.txt
 set x=0
-set _Here=
-cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" set "_Here=C:\Users\Public\Desktop"
+set _Pass1=
+cd /d C:\Users\Public\Desktop && if exist "C:\Users\Public\Desktop\" set "_Pass1=C:\Users\Public\Desktop"
 Echo Removing malicious shortcuts, pass 1
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "C:\Users"
-set _Here=
-if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" set "_Here=%_DuvDesktop%"
+set _Pass2=
+if not defined _LinkDesk cd /d "%_DuvDesktop%" && if exist "%_DuvDesktop%\" set "_Pass2=%_DuvDesktop%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 2
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
-set _Here=
-cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" set "_Here=C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
+set _Pass3=
+cd /d "C:\ProgramData\Microsoft\Windows\Start Menu\Programs" && if exist "C:\ProgramData\Microsoft\Windows\Start Menu\Programs\" set "_Pass3=C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 3
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "C:\ProgramData"
-set _Here=
-if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" set "_Here=%_DuvPrograms%"
+set _Pass4=
+if not defined _LinkMenu cd /d "%_DuvPrograms%" && if exist "%_DuvPrograms%\" set "_Pass4=%_DuvPrograms%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 4
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
-set _Here=
-cd /d "%userprofile%" && if exist "%userprofile%\" set "_Here=%userprofile%"
+set _Pass5=
+cd /d "%userprofile%" && if exist "%userprofile%\" set "_Pass5=%userprofile%"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 5
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
-set _Here=
-if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" set "_Here=%appdata%\Microsoft\Internet Explorer\Quick Launch"
+set _Pass6=
+if not defined _LinkQuick cd /d "%appdata%\Microsoft\Internet Explorer\Quick Launch" && if exist "%appdata%\Microsoft\Internet Explorer\Quick Launch\" set "_Pass6=%appdata%\Microsoft\Internet Explorer\Quick Launch"
 set /A x+=1
 Echo Removing malicious shortcuts, pass 6
-if defined _Here if defined _DuvTool "%_DuvTool%" shortcuts "%_Here%" --base "%userprofile%"
+if defined _DuvTool "%_DuvTool%" shortcuts "%_Pass1%" --base "C:\Users" --skip-unless _Pass1 --then shortcuts "%_Pass2%" --base "%userprofile%" --skip-unless _Pass2 --then shortcuts "%_Pass3%" --base "C:\ProgramData" --skip-unless _Pass3 --then shortcuts "%_Pass4%" --base "%userprofile%" --skip-unless _Pass4 --then shortcuts "%_Pass5%" --base "%userprofile%" --skip-unless _Pass5 --then shortcuts "%_Pass6%" --base "%userprofile%" --skip-unless _Pass6
 @@# The last pass root may be on another drive: C: is current again.
 cd /d C:\
-set _Here=
+set _Pass1=
+set _Pass2=
+set _Pass3=
+set _Pass4=
+set _Pass5=
+set _Pass6=
 set _Known=
 set _LinkDesk=
 set _LinkMenu=

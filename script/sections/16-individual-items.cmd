@@ -11,7 +11,12 @@
 @@# removed.
 @@# The user's Documents and application data are the user's own: when one
 @@# of them, or a folder between the profile and it, is a link, the lines
-@@# inside it are skipped and the log says so.
+@@# inside it are skipped and the log says so (--skip-if).
+@@#
+@@# Every item of the section is a step of one start of the tool (--then), in
+@@# the section's order: a program start is the dearest thing the run does,
+@@# and an item that is not there, or not of its kind, is nothing to the
+@@# tool (no line, no record), so no if exist stands before a step.
 REM For those folders/items who are difficult/misc.....
 if not defined _DuvFolders set _DuvLinkDocuments=
 if not defined _DuvFolders for %%k in ("%userprofile%\Documents") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _DuvLinkDocuments set "_DuvLinkDocuments=%%~k"
@@ -25,14 +30,7 @@ set "_LinkData=%_DuvLinkAppData%"
 if defined appdata if not defined _DuvCloudAppData for %%k in ("%appdata%") do for /f "delims=l" %%t in ("-%%~ak") do if not "%%t"=="-%%~ak" if not defined _LinkData set "_LinkData=%%~k"
 if not defined appdata set "_LinkData=APPDATA"
 if defined appdata if defined _LinkData echo The folder "%appdata%" was left alone: "%_LinkData%" is a link.>>C:\DUV\DUV.txt
-if defined _DuvTool for %%f in ("C:\Program Files\MyPC Backup") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\Program Files\Tbccint") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%k in ("c:\programdata\SetStretch.exe") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if not defined _LinkData if defined _DuvTool for %%f in ("%appdata%\337") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%k in ("c:\users\Public\RemoveSGP0.exe") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if defined _DuvTool for %%k in ("c:\program files\Java\jre7\bin\jp2ssv.dll") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if defined _DuvTool for %%k in ("c:\windows\security\Database\tmp.edb") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-@@# A pattern under the profile: the tool lists the folder in Unicode and
+@@# Among them, a pattern under the profile: the tool lists the folder in Unicode and
 @@# takes the files it matches that del took (neither hidden nor system).
 @@# Then C:\end, then the system folder as this interpreter sees it: on
 @@# 64-bit Windows that is the 32-bit one (SysWOW64), named as such (the tool
@@ -41,41 +39,14 @@ if defined _DuvTool for %%k in ("c:\windows\security\Database\tmp.edb") do if ex
 @@# which only a 32-bit program on 64-bit Windows has (tested through a file
 @@# in it: the alias is not listed in C:\Windows); the tool opens the alias as
 @@# the real System32 and records what it takes by the name the script gave.
-@@# The four in one start of the tool, each step left out unless (or if) its
-@@# test holds; a file that is not there is nothing to the tool.
+@@# Each of these steps is left out unless (or if) its test holds. The !
+@@# in the last item is part of its name: delayed expansion is never on.
 set _GoDocs=
 set _Native=
 if not defined _LinkDocs if exist "%_DuvDocuments%\" set _GoDocs=1
 if exist C:\Windows\Sysnative\cmd.exe set _Native=1
-if defined _DuvTool "%_DuvTool%" empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%" --skip-unless _GoDocs --then remove "C:\end" --kind file --then empty C:\Windows\System32 --files-only --visible --match codefuel* --skip-if _Native --then empty C:\Windows\SysWOW64 --files-only --visible --match codefuel* --skip-unless _Native --then empty C:\Windows\Sysnative --files-only --visible --match codefuel* --skip-unless _Native
+if defined _DuvTool "%_DuvTool%" remove "C:\Program Files\MyPC Backup" --kind folder --then remove "C:\Program Files\Tbccint" --kind folder --then remove "c:\programdata\SetStretch.exe" --kind file --then remove "%appdata%\337" --kind folder --base "%userprofile%" --skip-if _LinkData --then remove "c:\users\Public\RemoveSGP0.exe" --kind file --then remove "c:\program files\Java\jre7\bin\jp2ssv.dll" --kind file --then remove "c:\windows\security\Database\tmp.edb" --kind file --then empty "%_DuvDocuments%" --files-only --visible --match *.tmp --base "%userprofile%" --skip-unless _GoDocs --then remove "C:\end" --kind file --then empty C:\Windows\System32 --files-only --visible --match codefuel* --skip-if _Native --then empty C:\Windows\SysWOW64 --files-only --visible --match codefuel* --skip-unless _Native --then empty C:\Windows\Sysnative --files-only --visible --match codefuel* --skip-unless _Native --then remove "%_DuvDocuments%\Super Optimizer" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "c:\ProgramData\pclunst.exe" --kind file --then remove "%_DuvDocuments%\ProPCCleaner" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "%_DuvDocuments%\Updater" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "C:\Windows\syswow64\arfc" --kind folder --then remove "C:\Windows\syswow64\jmdp" --kind folder --then remove "C:\Windows\syswow64\wnlt" --kind folder --then remove "%_DuvDocuments%\optimizer pro" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "%_DuvDocuments%\downloaded installers" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "C:\users\Public\Documents\downloaded installers" --kind folder --then remove "C:\BreakingNewsAlert" --kind folder --then remove "%_DuvDocuments%\ShopperPro" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "C:\Windows\Reimage.ini" --kind file --then remove "C:\ProgramData\google" --kind folder --then remove "C:\DesktopSearch" --kind folder --then remove "%_DuvDocuments%\Flash Player Pro" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "%_DuvDocuments%\ShopToWin" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "C:\SearchProtect" --kind folder --then remove "%_DuvDocuments%\PCSpeedUp" --kind folder --base "%userprofile%" --skip-if _LinkDocs --then remove "C:\Windows\SysWOW64\SearchProtect" --kind folder --then remove "C:\Windows\couponprinter.ocx" --kind file --then remove "%appdata%\sp_data.sys" --kind file --base "%userprofile%" --skip-if _LinkData --then remove "C:\Install.exe" --kind file --then remove "c:\windows\default" --kind folder --then remove "C:\Windows\SysWOW64\config\systemprofile\AppData\Local\PackageAware" --kind folder --then remove "C:\WINDOWS\SysWOW64\config\systemprofile\AppData\Roaming\Yahoo!\Companion" --kind folder
 set _GoDocs=
 set _Native=
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\Super Optimizer") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%k in ("c:\ProgramData\pclunst.exe") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\ProPCCleaner") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\Updater") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%f in ("C:\Windows\syswow64\arfc") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\Windows\syswow64\jmdp") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\Windows\syswow64\wnlt") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\optimizer pro") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\downloaded installers") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%f in ("C:\users\Public\Documents\downloaded installers") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\BreakingNewsAlert") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\ShopperPro") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%k in ("C:\Windows\Reimage.ini") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if defined _DuvTool for %%f in ("C:\ProgramData\google") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\DesktopSearch") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\Flash Player Pro") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\ShopToWin") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%f in ("C:\SearchProtect") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if not defined _LinkDocs if defined _DuvTool for %%f in ("%_DuvDocuments%\PCSpeedUp") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder --base "%userprofile%"
-if defined _DuvTool for %%f in ("C:\Windows\SysWOW64\SearchProtect") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%k in ("C:\Windows\couponprinter.ocx") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if not defined _LinkData if defined _DuvTool for %%k in ("%appdata%\sp_data.sys") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file --base "%userprofile%"
-if defined _DuvTool for %%k in ("C:\Install.exe") do if exist "%%~k" "%_DuvTool%" remove "%%~fk" --kind file
-if defined _DuvTool for %%f in ("c:\windows\default") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-if defined _DuvTool for %%f in ("C:\Windows\SysWOW64\config\systemprofile\AppData\Local\PackageAware") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
-@@# The ! is part of the name: delayed expansion is never on.
-if defined _DuvTool for %%f in ("C:\WINDOWS\SysWOW64\config\systemprofile\AppData\Roaming\Yahoo!\Companion") do if exist "%%~ff\" "%_DuvTool%" remove "%%~ff" --kind folder
 set _LinkDocs=
 set _LinkData=
