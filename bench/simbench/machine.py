@@ -386,23 +386,31 @@ class Machine:
     # (which services it then starts depends on the machine's seed).
     SERVICES = ("services.exe",)
 
-    def boot(self, tries: int = 3) -> None:
+    def boot(self, tries: int = 3, hung_tries: int = 6) -> None:
         """Bring the machine up as a user finds it: Windows' services started and
         settled, and the shell running where the kind has one. A run then never
         races the machine's own start-up (which ends every process it does not
         know). Where 32-bit programs are emulated, qemu-user sometimes ends one of
         Wine's programs as it starts (an uncaught SIGSEGV), the service manager
         among them: a machine that did not come up whole is stopped and booted
-        again."""
-        for attempt in range(tries):
+        again, `tries` times at most. A start-up that hung is known within STALL
+        seconds and counts apart: up to `hung_tries` of them (on a loaded emulated
+        host three hung starts in a row of one machine were seen)."""
+        failed = hung = 0
+        while True:
             problem = self._boot_once()
             if not problem:
                 return
-            if attempt == tries - 1 and problem == "not running: services.exe":
+            if problem.startswith(self.HUNG):
+                hung += 1
+            else:
+                failed += 1
+            if failed >= tries and problem == "not running: services.exe":
                 # As a PC whose services failed to start: the run goes on.
                 return
             self.stop()
-        raise RuntimeError(f"the machine did not boot in {tries} tries: {problem}")
+            if failed >= tries or hung >= hung_tries:
+                raise RuntimeError(f"the machine did not boot in {failed + hung} tries ({hung} hung): {problem}")
 
     def _boot_once(self) -> str:
         """Boots once; "" when the machine came up whole, else what was missing."""
@@ -456,7 +464,8 @@ class Machine:
     # machine asleep (wineboot among them), only the Wine server's timers
     # ticking. A start-up that is merely slow keeps some program busy; one in
     # which none but the server used the processor for this long is over.
-    STALL = 90
+    STALL = 60
+    HUNG = "Windows' start-up hung"
 
     def _stall_watch(self):
         """A check to call while Windows starts: what went wrong once no program
@@ -479,7 +488,7 @@ class Machine:
                 seen["ticks"], seen["since"] = ticks, time.monotonic()
                 return None
             if time.monotonic() - seen["since"] > self.STALL:
-                return f"Windows' start-up hung: no program of the machine used the processor for {self.STALL} s"
+                return f"{self.HUNG}: no program of the machine used the processor for {self.STALL} s"
             return None
         return stalled
 
