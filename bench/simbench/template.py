@@ -21,6 +21,7 @@ import os
 import shutil
 import subprocess
 import time
+from dataclasses import replace
 from pathlib import Path
 
 from . import interpreter, reg
@@ -80,7 +81,8 @@ def ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Path
         return _ensure_template(where, arch, standins, cmd, log)
 
 
-def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Path, log) -> tuple[Path, dict]:
+def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Path, log,
+                     makes: int = 5) -> tuple[Path, dict]:
     if arch == "win32" and not host_runs_32bit():
         raise RuntimeError("a 32-bit Windows needs a host that runs 32-bit programs")
     prefix = where / "prefix"
@@ -179,10 +181,41 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
     (drive / "SimBench").mkdir(exist_ok=True)
     timing = measure_starts(prefix, arch, want)
     (where / "timing.json").write_text(json.dumps(timing, indent=1))
+    hung = _start_up_hangs(prefix, arch, want, timing)
+    if hung:
+        # Made again from nothing (no meta file: the next call removes it).
+        if makes > 1:
+            log(f"{arch}: the demo machine made from the new template did not start ({hung}); making it again")
+            return _ensure_template(where, arch, standins, cmd, log, makes - 1)
+        # Kept: a machine's own boot tries again, and may yet come up.
+        log(f"{arch}: the demo machine made from the template did not start ({hung}); kept all the same")
     meta_file.write_text(json.dumps(want, indent=1))
     log(f"template machine {arch}{' with its 32-bit half' if want['wow64'] else ''}, "
         f"{want['interpreter']} interpreter, made in {time.monotonic() - t0:.1f} s: {prefix}")
     return prefix, want
+
+
+def _start_up_hangs(prefix: Path, arch: str, want: dict, timing: dict) -> str:
+    """How the start-up of a machine made from the template hung, or "".
+    Under qemu-user a 32-bit wineboot -i has been seen to leave its devices half
+    installed (the device host crashed, and the prefix lacks their files): every
+    machine made from such a template then hangs as it starts, the service
+    manager, wineboot and the shell asleep for good (seen with the demo's
+    seed, whose services start with Windows). The demo machine is made from
+    the template and started once, as the tests start theirs."""
+    from .machine import Kind, Machine
+    from .seeds import demo
+
+    trial = prefix.parent.parent / (prefix.parent.name + "-trial")
+    kind = Kind(version="7", bits=32) if arch == "win32" else Kind()
+    m = Machine.create(trial, prefix, replace(kind, profiles=("Public", "Alice")), want, timing)
+    demo(m)
+    try:
+        problem = m._boot_once()
+    finally:
+        m.stop()
+        shutil.rmtree(trial, ignore_errors=True)
+    return problem if problem.startswith(Machine.HUNG) else ""
 
 
 def measure_starts(prefix: Path, arch: str, want: dict, repeats: int = 5) -> dict:
