@@ -197,12 +197,11 @@ def _ensure_template(where: Path, arch: str, standins: dict[int, Path], cmd: Pat
 
 def _start_up_hangs(prefix: Path, arch: str, want: dict, timing: dict) -> str:
     """How the start-up of a machine made from the template hung, or "".
-    Under qemu-user a 32-bit wineboot -i has been seen to leave its devices half
-    installed (the device host crashed, and the prefix lacks their files): every
-    machine made from such a template then hangs as it starts, the service
-    manager, wineboot and the shell asleep for good (seen with the demo's
-    seed, whose services start with Windows). The demo machine is made from
-    the template and started once, as the tests start theirs."""
+    Under qemu-user a 32-bit template was seen whose every demo machine hung as
+    it started (the service manager, wineboot and the shell asleep for good),
+    while machines of another template came up; what sets them apart is not
+    known. The demo machine is made from the template and started once, as
+    the tests start theirs."""
     from .machine import Kind, Machine
     from .seeds import demo
 
