@@ -72,8 +72,14 @@ def machine():
 
 
 def verdicts(m, hob, keep, rows):
-    r = m.run(CHECK, LIST, hob, keep, *rows, timeout=60)
-    assert r.returncode == 0, r.stdout + r.stderr
+    # The check prints a line whenever it runs. Exit code 1 with nothing printed
+    # is a start its Wine server ended at once, before the program ran (0.02 s,
+    # seen once in a whole suite on a loaded host): that start is made again.
+    for _ in range(2):
+        r = m.run(CHECK, LIST, hob, keep, *rows, timeout=60)
+        if (r.returncode, r.stdout, r.stderr) != (1, "", ""):
+            break
+    assert r.returncode == 0, f"{r}; the machine's programs: {'; '.join(m.host_processes())}"
     return r.stdout.split()
 
 
