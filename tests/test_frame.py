@@ -216,10 +216,11 @@ def test_restore_point(version, safe, settings, calls, points, line):
 def test_shell_search_with_no_shell_ignores_an_inherited_pid():
     m = new_machine("no-shell", Kind(shell=False))
     m.put("C:\\Apps\\bystander.exe", (m.drive / "windows" / "simbench-sleeper.exe").read_bytes())
+    m.boot()         # the bystander started after Windows' own start-up, as a user's program is
     m.start("C:\\Apps\\bystander.exe")
     m.wait_for(lambda: "bystander" in m.journal_tools(), 20, "the bystander")
     pid = dict(m.processes())["bystander.exe"]
-    r = run(m, "/s", env={"pid": str(pid)})
+    r = run(m, "/s", boot=False, env={"pid": str(pid)})
     assert r.calls("taskkill") == []
     assert "bystander.exe" in r.images()
 

@@ -541,14 +541,21 @@ class Machine:
         return [t for t, _ in self.journal()]
 
     def processes(self) -> list[tuple[str, int]]:
-        """(image name, process number) of every running process."""
-        r = self.run("C:\\windows\\system32\\tasklist.exe", "/fo", "csv", "/nh", timeout=60)
-        rows = []
-        for line in r.stdout.splitlines():
-            cells = [c.strip('"') for c in line.strip().split('","')]
-            if len(cells) >= 2 and cells[1].strip('"').isdigit():
-                rows.append((cells[0], int(cells[1].strip('"'))))
-        return rows
+        """(image name, process number) of every running process. A listing
+        that failed (its start ended before it ran: exit code 1, nothing
+        printed, seen once in a whole suite) is taken again, once; one that
+        fails again is an error, never an empty list."""
+        for _ in range(2):
+            r = self.run("C:\\windows\\system32\\tasklist.exe", "/fo", "csv", "/nh", timeout=60)
+            rows = []
+            for line in r.stdout.splitlines():
+                cells = [c.strip('"') for c in line.strip().split('","')]
+                if len(cells) >= 2 and cells[1].strip('"').isdigit():
+                    rows.append((cells[0], int(cells[1].strip('"'))))
+            if r.returncode == 0 and rows:
+                return rows
+        raise RuntimeError(f"the machine's process list could not be read: {r}; "
+                           f"its programs then: {'; '.join(self.host_processes())}")
 
     def reg_query(self, key: str, value: str) -> str | None:
         r = self.run("C:\\windows\\system32\\reg.exe", "query", key, "/v", value, timeout=60)
