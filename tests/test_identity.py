@@ -106,14 +106,17 @@ def test_script_embedded_unchanged_and_zero_terminated(exe, build):
     assert text.endswith(b"\r\nexit")
 
 
-def test_reproducible_build(root, tmp_path):
-    """Two clean builds from the same sources give the same bytes."""
-    outs = []
-    for name in ("one", "two"):
-        d = tmp_path / name
-        subprocess.run(["cmake", "-S", str(root), "-B", str(d), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        f"-DCMAKE_TOOLCHAIN_FILE={root}/cmake/i686-w64-mingw32.cmake"],
-                       check=True, capture_output=True)
-        subprocess.run(["cmake", "--build", str(d), "--target", "duv"], check=True, capture_output=True)
-        outs.append(((d / "duv" / "DUV.exe").read_bytes(), (d / "DUV.txt").read_bytes()))
-    assert outs[0] == outs[1]
+def test_reproducible_build(root, build, tmp_path):
+    """A clean build from the same sources, in another folder, gives the bytes
+    of the build the suite runs (made as ./dev makes it; ./dev test builds
+    first, so the two are of the same sources)."""
+    ours = (built(build / "shipping" / "duv" / "DUV.exe").read_bytes(),
+            built(build / "shipping" / "DUV.txt").read_bytes())
+    d = tmp_path / "again"
+    subprocess.run(["cmake", "-S", str(root), "-B", str(d), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    f"-DCMAKE_TOOLCHAIN_FILE={root}/cmake/i686-w64-mingw32.cmake"],
+                   check=True, capture_output=True)
+    subprocess.run(["cmake", "--build", str(d), "--target", "duv"], check=True, capture_output=True)
+    again = ((d / "duv" / "DUV.exe").read_bytes(), (d / "DUV.txt").read_bytes())
+    differ = [name for name, a, b in zip(("DUV.exe", "DUV.txt"), again, ours) if a != b]
+    assert not differ, f"{differ} differ from the build in {build / 'shipping'} (one older than the sources?)"
