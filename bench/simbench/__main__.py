@@ -10,6 +10,8 @@
   python3 -m simbench [--build DIR] demo [--keep DIR] [--lane 64]   the demonstration run
   python3 -m simbench [--build DIR] host                what kind of host this is: its lane and
                                                         what one process start costs in each half
+                                                        (the templates made first where missing)
+  python3 -m simbench [--build DIR] template win64|win32   make one template where missing
 
 Exit codes printed are the whole codes Windows gives (3010, where the host
 alone would see 3010 modulo 256, 194). Every command that starts a machine's
@@ -21,6 +23,8 @@ from __future__ import annotations
 
 import argparse
 import json
+import os
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -317,10 +321,20 @@ def _demo_run(m: Machine, bench: Bench) -> int:
 
 
 def host(bench: Bench) -> None:
-    """One line on the host's kind, made from the templates (made here when missing)."""
+    """One line on the host's kind, made from the templates (made here when
+    missing). Where the host gives two processors, the 32-bit template is made
+    on the second while the 64-bit one is made on the first: each is pinned to
+    one, and one alone left the other idle (a minute on an emulated host)."""
     arches = ["win64"] + (["win32"] if host_runs_32bit() else [])
+    cpus = sorted(os.sched_getaffinity(0))
+    beside = None
+    if len(arches) == 2 and len(cpus) >= 2:
+        beside = subprocess.Popen([sys.executable, "-m", "simbench", "--build", str(bench.build), "template", "win32"],
+                                  env={**os.environ, "SIMBENCH_CPU": str(cpus[1])})
     figures = {}
     for arch in arches:
+        if arch == "win32" and beside and beside.wait():
+            raise SystemExit(f"the 32-bit template could not be made (exit code {beside.returncode})")
         bench.template(arch, log=lambda line: None)
         figures.update({f"{arch} {k}": v for k, v in timing(bench.template_dir(arch)).items()})
     starts = ", ".join(f"{k.split()[1][5:]}-bit process start {v:.2f} s ({k.split()[0]} machine)"
@@ -373,6 +387,8 @@ def parser() -> argparse.ArgumentParser:
     dm.add_argument("--keep", type=Path, default=DEFAULT_BUILD / "demo-machine")
     dm.add_argument("--lane", choices=sorted(LANES), default="32")
     sub.add_parser("host")
+    t = sub.add_parser("template", help="make the template of ARCH when missing or out of date")
+    t.add_argument("arch", choices=("win64", "win32"))
     return p
 
 
@@ -411,6 +427,8 @@ def main(argv=None) -> int:
         return demo(bench, args.keep, args.lane)
     elif args.cmd == "host":
         host(bench)
+    elif args.cmd == "template":
+        bench.template(args.arch, log=lambda line: None)
     return 0
 
 
