@@ -279,6 +279,7 @@ def rules():
     m = new_machine("known-rules", Kind())
     check = "C:\\SimBench\\folder_rules.exe"
     m.put(check, built(bench().build / "bench" / "checks" / "folder_rules.exe").read_bytes())
+    m.keep_up()          # one check after another, none left between them
     yield m, check
     m.stop()
 

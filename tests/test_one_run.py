@@ -114,6 +114,7 @@ def test_a_run_whose_launcher_was_ended_still_holds_the_machine():
 @pytest.fixture(scope="module")
 def machine():
     m = new_machine("one-run-checks")
+    m.keep_up()          # one check after another, none left between them
     yield m
     m.stop()
 

@@ -63,9 +63,10 @@ def machine():
     for win in PLACED:
         place(m, win)
     make_link(m, LINKED, "C:\\windows")
-    # Up, so that its Wine server stays for every row: a server that had no
-    # program left ends a moment later, and a row's check starting just then
-    # failed with "wine client error: recvmsg: Connection reset by peer".
+    # Its Wine server stays for every row: a server that had no program left
+    # ends a moment later, and a row's check starting just then failed with
+    # "wine client error: recvmsg: Connection reset by peer".
+    m.keep_up()
     m.boot()
     yield m
     m.stop()

@@ -362,6 +362,16 @@ class Machine:
             return RunResult(p.returncode, out.read().decode("cp1252", "replace"),
                              err.read().decode("cp1252", "replace"), time.monotonic() - t0)
 
+    def keep_up(self) -> None:
+        """Start the machine's Wine server to stay until the machine is stopped.
+        A server ends a few seconds after its last program, and a program that
+        starts just then fails before it runs ("wine client error: recvmsg:
+        Connection reset by peer", or exit code 1 with nothing printed; each
+        seen about once a suite): a fixture that runs one short program after
+        another keeps its machine's server up."""
+        check_isolated(self.prefix)
+        wineserver(self.prefix, "-p")
+
     def _host_pids(self) -> list[int]:
         return running_machines(self.root.parent).get(self.prefix, [])
 
