@@ -65,7 +65,8 @@ def machine():
     make_link(m, LINKED, "C:\\windows")
     # Its Wine server stays for every row: a server that had no program left
     # ends a moment later, and a row's check starting just then failed with
-    # "wine client error: recvmsg: Connection reset by peer".
+    # "wine client error: recvmsg: Connection reset by peer", or ended at once
+    # with exit code 1. Booted: no row races Windows' own start-up.
     m.keep_up()
     m.boot()
     yield m
@@ -73,13 +74,7 @@ def machine():
 
 
 def verdicts(m, hob, keep, rows):
-    # The check prints a line whenever it runs. Exit code 1 with nothing printed
-    # is a start its Wine server ended at once, before the program ran (0.02 s,
-    # seen once in a whole suite on a loaded host): that start is made again.
-    for _ in range(2):
-        r = m.run(CHECK, LIST, hob, keep, *rows, timeout=60)
-        if (r.returncode, r.stdout, r.stderr) != (1, "", ""):
-            break
+    r = m.run(CHECK, LIST, hob, keep, *rows, timeout=60)
     assert r.returncode == 0, f"{r}; the machine's programs: {'; '.join(m.host_processes())}"
     return r.stdout.split()
 

@@ -332,11 +332,15 @@ def host(bench: Bench) -> None:
         beside = subprocess.Popen([sys.executable, "-m", "simbench", "--build", str(bench.build), "template", "win32"],
                                   env={**os.environ, "SIMBENCH_CPU": str(cpus[1])})
     figures = {}
-    for arch in arches:
-        if arch == "win32" and beside and beside.wait():
-            raise SystemExit(f"the 32-bit template could not be made (exit code {beside.returncode})")
-        bench.template(arch, log=lambda line: None)
-        figures.update({f"{arch} {k}": v for k, v in timing(bench.template_dir(arch)).items()})
+    try:
+        for arch in arches:
+            if arch == "win32" and beside and beside.wait():
+                raise SystemExit(f"the 32-bit template could not be made (exit code {beside.returncode})")
+            bench.template(arch, log=lambda line: None)
+            figures.update({f"{arch} {k}": v for k, v in timing(bench.template_dir(arch)).items()})
+    finally:
+        if beside:      # never left making a template after this command ended
+            beside.wait()
     starts = ", ".join(f"{k.split()[1][5:]}-bit process start {v:.2f} s ({k.split()[0]} machine)"
                        for k, v in figures.items())
     print(f"host: {host_lane()}; {starts}")

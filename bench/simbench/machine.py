@@ -87,6 +87,7 @@ class Machine:
         self.loader = loader(self.template["arch"])
         # What a process start cost on this host when the template was made.
         self.timing: dict = saved.get("timing", {})
+        self._kept_up = False
         self._background: list = []
 
     # --- making ---------------------------------------------------------------------
@@ -368,8 +369,11 @@ class Machine:
         starts just then fails before it runs ("wine client error: recvmsg:
         Connection reset by peer", or exit code 1 with nothing printed; each
         seen about once a suite): a fixture that runs one short program after
-        another keeps its machine's server up."""
+        another keeps its machine's server up. Call it before the machine's
+        first program (a running server keeps its own lifetime); a boot that
+        stops the machine to try again starts it so again."""
         check_isolated(self.prefix)
+        self._kept_up = True
         wineserver(self.prefix, "-p")
 
     def _host_pids(self) -> list[int]:
@@ -421,6 +425,8 @@ class Machine:
             self.stop()
             if failed >= tries or hung >= hung_tries:
                 raise RuntimeError(f"the machine did not boot in {failed + hung} tries ({hung} hung): {problem}")
+            if self._kept_up:
+                self.keep_up()
 
     def _boot_once(self) -> str:
         """Boots once; "" when the machine came up whole, else what was missing."""
